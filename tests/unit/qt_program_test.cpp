@@ -267,5 +267,15 @@ TEST_F(QtProgramTest, TerminationSignalEndsTheProgramLikeClosingIt) {
     }
 }
 
+TEST(StartupFailure, ReportsKindModulePlaceAndMessageAndGivesExitCodeOne) {
+    test::qtApplication();
+    std::ostringstream err;
+    EXPECT_EQ(reportStartupFailure("EOSError", "pipe2 failed: Too many open files (24)", err), 1);
+    const std::string text = err.str();
+    EXPECT_EQ(text.rfind("Application Error: Exception EOSError in module unit_tests at ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(".\npipe2 failed: Too many open files (24)\n"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tolvek
