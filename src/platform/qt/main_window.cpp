@@ -64,8 +64,10 @@ QString labelRichText(const std::vector<LabelLine>& lines) {
 MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     : application_(application), onClose_(std::move(onClose)) {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Customised hints, so that the window manager offers no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon());
 
     QPalette buttonFace = palette();
