@@ -88,7 +88,7 @@ TEST_F(QtProgramTest, WindowOpensWithItsStoredSettings) {
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.font().pointSize(), 8);
+    EXPECT_EQ(window.font().pixelSize(), 11);
 
     EXPECT_EQ(window.label().pos(), QPoint(8, 8));
     EXPECT_EQ(plainTextOf(window.label()), "Label1");

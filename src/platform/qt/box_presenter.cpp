@@ -1,6 +1,7 @@
 #include "platform/qt/box_presenter.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -59,7 +60,11 @@ void QtBoxPresenter::showMessageDialog(const std::string& text) {
         new QLabel(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), &dialog);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setMaximumWidth(screenArea().width() / 2);
+    // Lines fill up to half the screen's width; the dialog fits the widest of them.
+    const QRect wrapped = QFontMetrics(message->font())
+                              .boundingRect(QRect(0, 0, screenArea().width() / 2, 100000),
+                                            Qt::TextWordWrap, message->text());
+    message->setFixedWidth(wrapped.width() + 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, &dialog);
     buttons->setCenterButtons(true);

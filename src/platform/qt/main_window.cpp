@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <utility>
 
 #include "app/application.h"
+#include "app/form_layout.h"
 
 namespace tolvek {
 namespace {
@@ -75,20 +77,28 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     setPalette(buttonFace);
     setAutoFillBackground(true);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    font.setStyleHint(QFont::SansSerif);
+    // The font (or the nearest the system has) at its height for this screen; the label
+    // and the memo grow with the text height when the screen is not at 96 pixels per inch.
+    QFont designFont(QStringLiteral("MS Sans Serif"));
+    designFont.setStyleHint(QFont::SansSerif);
+    designFont.setPixelSize(kDesignFontPixelHeight);
+    QFont font = designFont;
+    font.setPixelSize(fontPixelHeight(logicalDpiY()));
     setFont(font);
+    const int textHeight = QFontMetrics(font).height();
+    const int designTextHeight = QFontMetrics(designFont).height();
+    const Bounds labelBounds = scaledBounds(kLabel1Bounds, textHeight, designTextHeight);
+    const Bounds memoBounds = scaledBounds(kMemo1Bounds, textHeight, designTextHeight);
 
     // The label first: the memo, created after it, covers a long label where they overlap.
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::RichText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setWordWrap(false);
-    label_->setGeometry(8, 8, 32, 13);
+    label_->setGeometry(labelBounds.left, labelBounds.top, labelBounds.width, labelBounds.height);
 
     memo_ = new QPlainTextEdit(this);
-    memo_->setGeometry(80, 8, 185, 65);
+    memo_->setGeometry(memoBounds.left, memoBounds.top, memoBounds.width, memoBounds.height);
     memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
