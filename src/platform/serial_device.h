@@ -2,7 +2,7 @@
 // The serial device beneath the scale port, one backend per OS.
 //
 // A backend opens a device by port name; the device applies queue sizes, the line and the
-// timeouts, reads what has arrived without waiting, and discards queued bytes. Every failure
+// timeouts, reads what has arrived without waiting, and discards received bytes. Every failure
 // is raised as EComPort with the kind of the step and the system error number captured at
 // the failing call. Destroying a device releases it.
 
@@ -50,20 +50,24 @@ struct CommTimeouts {
 };
 
 class SerialDevice {
-public:
+  public:
     virtual ~SerialDevice() = default;
-    virtual void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) = 0;  // CE_SetupComFailed
-    virtual void applyLine(const LineSettings& line) = 0;                             // CE_SetStateFailed
-    virtual void applyTimeouts(const CommTimeouts& timeouts) = 0;                     // CE_TimeoutsFailed
-    virtual void readModemStatus() = 0;                                               // CE_ModemStatFailed
+    virtual void setQueueSizes(std::int32_t inputSize,
+                               std::int32_t outputSize) = 0;       // CE_SetupComFailed
+    virtual void applyLine(const LineSettings& line) = 0;          // CE_SetStateFailed
+    virtual void applyTimeouts(const CommTimeouts& timeouts) = 0;  // CE_TimeoutsFailed
+    virtual void readModemStatus() = 0;                            // CE_ModemStatFailed
     // Copies what has arrived, at most into.size() bytes, without waiting. CE_ReadFailed;
     // EComPortDeviceGone when the device has gone away.
     virtual std::size_t readAvailable(std::span<char> into) = 0;
-    virtual void purge() = 0;  // discards unread and unsent bytes; CE_PurgeFailed
+    // Drops every received byte that no read has taken. CE_ReadFailed; EComPortDeviceGone.
+    virtual void discardInput() = 0;
+    // Discards unread and unsent bytes. CE_PurgeFailed; EComPortDeviceGone.
+    virtual void purge() = 0;
 };
 
 class SerialBackend {
-public:
+  public:
     virtual ~SerialBackend() = default;
     // Opens the device that `portName` names, exclusively. CE_OpenFailed with the error number.
     virtual std::unique_ptr<SerialDevice> open(const std::string& portName) = 0;

@@ -5,11 +5,18 @@
 // Change rules: a value equal to the current one does nothing and reaches no device; a
 // changed value is stored and, on an open port, applied at once; a changed Port name closes
 // and reopens. The receive queue holds at most Buffer().InputSize() unread bytes, oldest
-// first; bytes that arrive while it is full are lost.
+// first; bytes that arrive while it is full are lost. The device is only read by ReadStr:
+// what has arrived is moved into the queue up to its free space, and whatever else the
+// device holds arrived while the queue was full and is dropped. Between reads nothing is
+// taken from the device, so this behaves as a driver queue of that size.
+//
+// A read that finds the device gone (EComPortDeviceGone) closes the port before the error
+// leaves, so that the next open reattaches to the device once it is back.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/serial_device.h"
 #include "scale/com_port_types.h"
@@ -20,7 +27,7 @@ namespace tolvek {
 class TComPort;
 
 class TComParity {
-public:
+  public:
     explicit TComParity(TComPort& port) : port_(port) {}
     TParityBits Bits() const { return bits_; }
     void setBits(TParityBits value);
@@ -31,7 +38,7 @@ public:
     std::uint8_t ReplaceChar() const { return replaceChar_; }
     void setReplaceChar(std::uint8_t value);
 
-private:
+  private:
     TComPort& port_;
     TParityBits bits_ = prNone;
     bool check_ = false;
@@ -40,7 +47,7 @@ private:
 };
 
 class TComFlowControl {
-public:
+  public:
     explicit TComFlowControl(TComPort& port) : port_(port) {}
     bool OutCTSFlow() const { return line_.outCtsFlow; }
     void setOutCTSFlow(bool value) { change(line_.outCtsFlow, value); }
@@ -63,7 +70,7 @@ public:
     std::uint8_t XoffChar() const { return line_.xoffChar; }
     void setXoffChar(std::uint8_t value) { change(line_.xoffChar, value); }
 
-private:
+  private:
     template <typename T>
     void change(T& field, T value);
     TComPort& port_;
@@ -71,37 +78,39 @@ private:
 };
 
 class TComTimeouts {
-public:
+  public:
     explicit TComTimeouts(TComPort& port) : port_(port) {}
     const CommTimeouts& values() const { return values_; }
     void setReadInterval(std::int32_t value) { change(values_.readInterval, value); }
     void setReadTotalMultiplier(std::int32_t value) { change(values_.readTotalMultiplier, value); }
     void setReadTotalConstant(std::int32_t value) { change(values_.readTotalConstant, value); }
-    void setWriteTotalMultiplier(std::int32_t value) { change(values_.writeTotalMultiplier, value); }
+    void setWriteTotalMultiplier(std::int32_t value) {
+        change(values_.writeTotalMultiplier, value);
+    }
     void setWriteTotalConstant(std::int32_t value) { change(values_.writeTotalConstant, value); }
 
-private:
+  private:
     void change(std::int32_t& field, std::int32_t value);
     TComPort& port_;
     CommTimeouts values_;
 };
 
 class TComBuffer {
-public:
+  public:
     explicit TComBuffer(TComPort& port) : port_(port) {}
     std::int32_t InputSize() const { return inputSize_; }
     void setInputSize(std::int32_t value);
     std::int32_t OutputSize() const { return outputSize_; }
     void setOutputSize(std::int32_t value);
 
-private:
+  private:
     TComPort& port_;
     std::int32_t inputSize_ = 1024;
     std::int32_t outputSize_ = 1024;
 };
 
 class TComPort {
-public:
+  public:
     // Settings start as this program's stored ones: "COM1", br4800, prNone, sbOneStopBit,
     // dbEight, DTR and RTS held off, the other values the component's defaults.
     explicit TComPort(SerialBackend& backend);
@@ -145,7 +154,7 @@ public:
     // The line configuration built from all current settings.
     LineSettings lineSettings() const;
 
-private:
+  private:
     friend class TComParity;
     friend class TComFlowControl;
     friend class TComTimeouts;
@@ -153,10 +162,13 @@ private:
     void applyLine();
     void applyTimeouts();
     void applyQueueSizes();
+    void fillQueue();
+    void releaseDevice();
 
     SerialBackend& backend_;
     std::unique_ptr<SerialDevice> device_;
-    ReceiveQueue queue_;
+    ReceiveQueue queue_{1024};
+    std::vector<char> readBuffer_;
     std::string port_ = "COM1";
     TBaudRate baudRate_ = br4800;
     std::int32_t customBaudRate_ = 9600;

@@ -1,12 +1,19 @@
-// Placeholder until the configuration file is read: the stored settings stay in force.
 #include "scale/config_stage.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/text_files.h"
 
 namespace tolvek {
 
-PortSettings readPortSettings(const std::string&) {
-    return PortSettings{"COM1", "4800", "n", "8", "1"};
+PortSettings readPortSettings(const std::string& configPath) {
+    if (!fileExists(configPath)) {
+        // Exclusive: a file that appeared since the test is read as it is.
+        createMissingTextFile(configPath);
+    }
+    const std::vector<std::string> lines = configLines(readFileBytes(configPath));
+    return lines.empty() ? PortSettings{} : cutPortSettings(lines.back());
 }
-
-void applyPortSettings(const PortSettings&, TComPort&) {}
 
 }  // namespace tolvek

@@ -21,11 +21,19 @@ struct PortSettings {
     bool operator==(const PortSettings&) const = default;
 };
 
-// The file's lines: LF or CR LF ends a line, a lone CR is dropped, Ctrl-Z ends the file.
+// The file's lines, bytes unchanged: LF or CR LF ends a line, a lone CR is dropped, the
+// physical end ends the last line. Ctrl-Z ends the file: at a line's start nothing more is
+// read; inside a line it ends that line's text and the reading. A file ending in a line end
+// has no further empty line.
 std::vector<std::string> configLines(std::string_view fileBytes);
+
+// The fixed columns of the configuration line; a short line gives short or empty fields.
 PortSettings cutPortSettings(std::string_view line);
 
+// The lookups fold ASCII a-z to upper case and take the first table name equal to the text
+// in full; no match gives the fallback (br9600, prNone, sbOneStopBit, dbEight).
 TBaudRate baudRateFromText(std::string_view text);
+// Also one letter, the initial of a parity name: n, o, e, m or s in either case.
 TParityBits parityFromText(std::string_view text);
 TStopBits stopBitsFromText(std::string_view text);
 TDataBits dataBitsFromText(std::string_view text);

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "support/spawned_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace tolvek::e2e {
 
 using namespace std::chrono_literals;
-using test::ChildProcess;
-using test::ChildSpec;
 using test::readBytes;
+using test::SpawnedProcess;
+using test::SpawnSpec;
 using test::TempDir;
 using test::waitUntil;
 using test::writeBytes;
@@ -33,7 +33,7 @@ inline constexpr auto kFewTicks = 15s;
 class Scale {
   public:
     explicit Scale(std::vector<std::string> args)
-        : process_(ChildSpec{SCALE_SIM_BINARY, std::move(args), {}, true, {}}) {
+        : process_(SpawnSpec{SCALE_SIM_BINARY, std::move(args), {}, true, {}}) {
         const auto line = process_.readLine();
         if (!line || line->empty()) {
             throw std::runtime_error("scale-sim printed no device");
@@ -41,17 +41,17 @@ class Scale {
         device_ = *line;
     }
     const std::string& device() const { return device_; }
-    ChildProcess& process() { return process_; }
+    SpawnedProcess& process() { return process_; }
 
   private:
-    ChildProcess process_;
+    SpawnedProcess process_;
     std::string device_;
 };
 
 // The real program on Qt's offscreen platform with its drive C in `dir`; its standard output
 // and error go to program.log beside the two files.
-inline ChildSpec programSpec(const TempDir& dir, const std::vector<std::string>& portMaps) {
-    ChildSpec spec{TOLVEK_BINARY,
+inline SpawnSpec programSpec(const TempDir& dir, const std::vector<std::string>& portMaps) {
+    SpawnSpec spec{TOLVEK_BINARY,
                    {"--dir", dir.path().string()},
                    {{"QT_QPA_PLATFORM", "offscreen"}},
                    false,

@@ -20,7 +20,7 @@ const std::string kConfigurationMessage =
 // configuration stage, so no weight file appears; SIGTERM closes the boxes unanswered.
 TEST(FirstStart, CreatesTheConfigurationAsCrLfAndShowsTheMessageUntilEnded) {
     TempDir dir;
-    ChildProcess program(programSpec(dir, {}));
+    SpawnedProcess program(programSpec(dir, {}));
 
     ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "ConfigPorta.txt", "\r\n"); }, kFewTicks));
     ASSERT_TRUE(waitUntil(

@@ -76,13 +76,13 @@ TEST(ScaleSim, EndsWithExitZeroAfterItsDurationOrOnSigint) {
 TEST(ScaleSim, RefusesAPathThatIsNotALinkAndABadCommandLine) {
     TempDir dir;
     writeBytes(dir.file("precious"), "keep me");
-    ChildProcess linkOverFile(
-        ChildSpec{SCALE_SIM_BINARY, {"--link", dir.file("precious")}, {}, false, {}});
+    SpawnedProcess linkOverFile(
+        SpawnSpec{SCALE_SIM_BINARY, {"--link", dir.file("precious")}, {}, false, {}});
     ASSERT_TRUE(linkOverFile.waitForExit());
     EXPECT_EQ(linkOverFile.exitCode(), 1);
     EXPECT_EQ(readBytes(dir.file("precious")), "keep me");
 
-    ChildProcess badOption(ChildSpec{SCALE_SIM_BINARY, {"--rate", "never"}, {}, false, {}});
+    SpawnedProcess badOption(SpawnSpec{SCALE_SIM_BINARY, {"--rate", "never"}, {}, false, {}});
     ASSERT_TRUE(badOption.waitForExit());
     EXPECT_EQ(badOption.exitCode(), 2);
 }

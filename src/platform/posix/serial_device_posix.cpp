@@ -1,0 +1,193 @@
+#include "platform/posix/serial_device_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/device_path.h"
+#include "platform/posix/line_rate.h"
+#include "platform/posix/termios_line.h"
+#include "platform/posix/unique_fd.h"
+
+namespace tolvek {
+
+namespace {
+
+bool deviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+bool notSupported(int error) {
+    return error == ENOTTY || error == EINVAL;
+}
+
+[[noreturn]] void raise(TComExceptions kind, int error) {
+    if (deviceGone(error)) {
+        throw EComPortDeviceGone(kind, error);
+    }
+    throw EComPort(kind, error);
+}
+
+class PosixSerialDevice final : public SerialDevice {
+  public:
+    explicit PosixSerialDevice(UniqueFd fd) : fd_(std::move(fd)) {}
+    ~PosixSerialDevice() override {
+        // The exclusive mode outlives this descriptor while others hold the line open.
+        ::ioctl(fd_.get(), TIOCNXCL);
+    }
+
+    void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
+        if (inputSize <= 0 || outputSize <= 0) {
+            throw EComPort(CE_SetupComFailed, EINVAL);
+        }
+    }
+
+    void applyLine(const LineSettings& line) override {
+        if (const int rejection = lineRejection(line)) {
+            throw EComPort(CE_SetStateFailed, rejection);
+        }
+        termios previous{};
+        std::uint32_t previousRate = 0;
+        if (::tcgetattr(fd_.get(), &previous) != 0) {
+            throw EComPort(CE_SetStateFailed, errno);
+        }
+        if (const int error = getLineRate(fd_.get(), previousRate)) {
+            throw EComPort(CE_SetStateFailed, error);
+        }
+        const termios wanted = buildTermios(line, previous);
+        if (const int error = setLine(wanted, line.baudRate)) {
+            restore(previous, previousRate);
+            throw EComPort(CE_SetStateFailed, error);
+        }
+        if (!lineKept(wanted, line.baudRate)) {
+            restore(previous, previousRate);
+            throw EComPort(CE_SetStateFailed, EINVAL);
+        }
+        setModemLines(line);
+    }
+
+    void applyTimeouts(const CommTimeouts&) override {}
+
+    void readModemStatus() override {
+        int lines = 0;
+        if (::ioctl(fd_.get(), TIOCMGET, &lines) != 0 && !notSupported(errno)) {
+            throw EComPort(CE_ModemStatFailed, errno);
+        }
+    }
+
+    std::size_t readAvailable(std::span<char> into) override {
+        const ssize_t count = ::read(fd_.get(), into.data(), into.size());
+        if (count > 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (count < 0) {
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+                return 0;
+            }
+            raise(CE_ReadFailed, error);
+        }
+        // A hung-up line reads as empty for ever; poll tells it from an idle one.
+        pollfd watch{fd_.get(), POLLIN, 0};
+        if (::poll(&watch, 1, 0) < 0) {
+            raise(CE_ReadFailed, errno);
+        }
+        if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            throw EComPortDeviceGone(CE_ReadFailed, EIO);
+        }
+        return 0;
+    }
+
+    void discardInput() override {
+        if (::tcflush(fd_.get(), TCIFLUSH) != 0) {
+            raise(CE_ReadFailed, errno);
+        }
+    }
+
+    void purge() override {
+        if (::tcflush(fd_.get(), TCIOFLUSH) != 0) {
+            raise(CE_PurgeFailed, errno);
+        }
+    }
+
+  private:
+    // Applies the flags, then a rate that has no speed_t constant. 0 or the errno.
+    int setLine(const termios& wanted, std::uint32_t rate) const {
+        if (::tcsetattr(fd_.get(), TCSANOW, &wanted) != 0) {
+            return errno;
+        }
+        return standardSpeed(rate) ? 0 : setLineRate(fd_.get(), rate);
+    }
+
+    bool lineKept(const termios& wanted, std::uint32_t rate) const {
+        termios got{};
+        std::uint32_t gotRate = 0;
+        return ::tcgetattr(fd_.get(), &got) == 0 && getLineRate(fd_.get(), gotRate) == 0 &&
+               deviceKeptLine(wanted, got) && rateMatches(rate, gotRate);
+    }
+
+    // Best effort: the rejection being reported matters more than a failed undo.
+    void restore(const termios& previous, std::uint32_t previousRate) const {
+        if (::tcsetattr(fd_.get(), TCSANOW, &previous) == 0) {
+            setLineRate(fd_.get(), previousRate);
+        }
+    }
+
+    // Disable lowers a line and Enable raises it; handshake and toggle modes have no
+    // equivalent here and leave the line as it is.
+    void setModemLines(const LineSettings& line) const {
+        int lower = 0;
+        int raise = 0;
+        if (line.dtrControl == dtrDisable) {
+            lower |= TIOCM_DTR;
+        } else if (line.dtrControl == dtrEnable) {
+            raise |= TIOCM_DTR;
+        }
+        if (line.rtsControl == rtsDisable) {
+            lower |= TIOCM_RTS;
+        } else if (line.rtsControl == rtsEnable) {
+            raise |= TIOCM_RTS;
+        }
+        changeModemLines(TIOCMBIC, lower);
+        changeModemLines(TIOCMBIS, raise);
+    }
+
+    void changeModemLines(unsigned long request, int lines) const {
+        if (lines != 0 && ::ioctl(fd_.get(), request, &lines) != 0 && !notSupported(errno)) {
+            throw EComPort(CE_SetStateFailed, errno);
+        }
+    }
+
+    UniqueFd fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> PosixSerialBackend::open(const std::string& portName) {
+    const auto path = devicePathFor(mappings_, portName);
+    if (!path) {
+        throw EComPort(CE_OpenFailed, ENOENT);
+    }
+    UniqueFd fd(::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw EComPort(CE_OpenFailed, errno);
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        throw EComPort(CE_OpenFailed, errno);
+    }
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) {
+        throw EComPort(CE_OpenFailed, errno);
+    }
+    return std::make_unique<PosixSerialDevice>(std::move(fd));
+}
+
+std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings) {
+    return std::make_unique<PosixSerialBackend>(std::move(mappings));
+}
+
+}  // namespace tolvek

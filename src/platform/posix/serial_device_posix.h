@@ -1,0 +1,36 @@
+#pragma once
+// The POSIX serial backend.
+//
+// open: the mapped path is opened read-write, non-blocking, without becoming the controlling
+//   terminal, close-on-exec, then locked (flock LOCK_EX|LOCK_NB) and made exclusive
+//   (TIOCEXCL); a second opener in this or another process fails with CE_OpenFailed.
+// setQueueSizes: only checked; the port keeps its own bounded queue, the driver's is fixed.
+// applyLine: builds the raw termios, applies it (and a non-standard rate), reads it back;
+//   a line the device does not keep is undone and rejected. Then DTR and RTS as asked
+//   (a device without modem lines, such as a pseudo-terminal, is not an error).
+// applyTimeouts: nothing to do; reads never wait (O_NONBLOCK with VMIN 0, VTIME 0).
+// readModemStatus: TIOCMGET; "not supported" counts as success.
+// readAvailable: one read(); an empty read checks for a hung-up line, and a device that has
+//   gone away (EIO, ENXIO, ENODEV, or a hang-up) raises EComPortDeviceGone.
+// discardInput / purge: tcflush of the input / of both directions.
+// Destroying the device lifts the exclusive mode and closes it, which releases the lock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/serial_backend.h"
+
+namespace tolvek {
+
+class PosixSerialBackend final : public SerialBackend {
+  public:
+    explicit PosixSerialBackend(std::vector<PortMapping> mappings)
+        : mappings_(std::move(mappings)) {}
+    std::unique_ptr<SerialDevice> open(const std::string& portName) override;
+
+  private:
+    std::vector<PortMapping> mappings_;
+};
+
+}  // namespace tolvek

@@ -1,0 +1,24 @@
+#pragma once
+// The serial backend of this OS, and how a configured port name becomes a device.
+//
+// A name becomes a device by two rules only: a name given in `mappings` (matched ignoring
+// ASCII letter case; the last mapping of a name wins) opens its device; otherwise COMn
+// (n >= 1, decimal, letter case ignored) opens the OS's n-th serial port. Any other name
+// names no device and fails to open with error 2, like an absent device.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/serial_device.h"
+
+namespace tolvek {
+
+struct PortMapping {
+    std::string name;
+    std::string device;
+};
+
+std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings);
+
+}  // namespace tolvek

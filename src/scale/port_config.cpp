@@ -1,0 +1,138 @@
+#include "scale/port_config.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvek {
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfFile = '\x1A';  // Ctrl-Z
+
+template <typename Value>
+struct Name {
+    std::string_view text;
+    Value value;
+};
+
+constexpr Name<TBaudRate> kBaudNames[] = {
+    {"Custom", brCustom}, {"110", br110},       {"300", br300},       {"600", br600},
+    {"1200", br1200},     {"2400", br2400},     {"4800", br4800},     {"9600", br9600},
+    {"14400", br14400},   {"19200", br19200},   {"38400", br38400},   {"56000", br56000},
+    {"57600", br57600},   {"115200", br115200}, {"128000", br128000}, {"256000", br256000},
+};
+constexpr Name<TParityBits> kParityNames[] = {
+    {"None", prNone}, {"Odd", prOdd}, {"Even", prEven}, {"Mark", prMark}, {"Space", prSpace},
+};
+constexpr Name<TStopBits> kStopBitsNames[] = {
+    {"1", sbOneStopBit},
+    {"1.5", sbOne5StopBits},
+    {"2", sbTwoStopBits},
+};
+constexpr Name<TDataBits> kDataBitsNames[] = {
+    {"5", dbFive},
+    {"6", dbSix},
+    {"7", dbSeven},
+    {"8", dbEight},
+};
+
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return upperAscii(x) == upperAscii(y);
+           });
+}
+
+// The first name equal to `text` (ASCII letters folded to upper case) gives its value;
+// no match gives the fallback.
+template <typename Value, std::size_t N>
+Value lookUp(const Name<Value> (&names)[N], std::string_view text, Value fallback) {
+    for (const Name<Value>& name : names) {
+        if (equalIgnoringAsciiCase(text, name.text)) {
+            return name.value;
+        }
+    }
+    return fallback;
+}
+
+// Characters `first` to `first + width - 1` (from 1) of the line, fewer when it is short.
+std::string column(std::string_view line, std::size_t first, std::size_t width) {
+    return first > line.size() ? std::string() : std::string(line.substr(first - 1, width));
+}
+
+}  // namespace
+
+std::vector<std::string> configLines(std::string_view fileBytes) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    bool ended = false;
+    // Before each line: the physical end or a Ctrl-Z ends the file.
+    while (!ended && at < fileBytes.size() && fileBytes[at] != kEndOfFile) {
+        std::string text;
+        while (at < fileBytes.size()) {
+            const char c = fileBytes[at];
+            if (c == kLineFeed) {
+                ++at;
+                break;
+            }
+            if (c == kCarriageReturn) {
+                ++at;
+                if (at < fileBytes.size() && fileBytes[at] == kLineFeed) {
+                    ++at;
+                    break;
+                }
+                continue;  // a lone CR is dropped and the line goes on
+            }
+            if (c == kEndOfFile) {
+                ended = true;  // ends this line's text and the reading
+                break;
+            }
+            text += c;
+            ++at;
+        }
+        lines.push_back(std::move(text));
+    }
+    return lines;
+}
+
+PortSettings cutPortSettings(std::string_view line) {
+    return PortSettings{
+        .port = column(line, 6, 4),
+        .baud = column(line, 11, 4),
+        .parity = column(line, 16, 1),
+        .dataBits = column(line, 18, 1),
+        .stopBits = column(line, 20, 1),
+    };
+}
+
+TBaudRate baudRateFromText(std::string_view text) {
+    return lookUp(kBaudNames, text, br9600);
+}
+
+TParityBits parityFromText(std::string_view text) {
+    // One letter, as the MODE command writes it, selects the name it begins.
+    if (text.size() == 1) {
+        for (const Name<TParityBits>& name : kParityNames) {
+            if (upperAscii(text[0]) == upperAscii(name.text[0])) {
+                return name.value;
+            }
+        }
+    }
+    return lookUp(kParityNames, text, prNone);
+}
+
+TStopBits stopBitsFromText(std::string_view text) {
+    return lookUp(kStopBitsNames, text, sbOneStopBit);
+}
+
+TDataBits dataBitsFromText(std::string_view text) {
+    return lookUp(kDataBitsNames, text, dbEight);
+}
+
+}  // namespace tolvek

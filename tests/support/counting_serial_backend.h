@@ -1,0 +1,80 @@
+#pragma once
+// Wraps a real serial backend and counts every call that reaches a device, so a test can
+// tell that a step made no device call at all.
+
+#include <memory>
+#include <string>
+
+#include "platform/serial_device.h"
+
+namespace tolvek::test {
+
+struct DeviceCalls {
+    int open = 0;
+    int setQueueSizes = 0;
+    int applyLine = 0;
+    int applyTimeouts = 0;
+    int readModemStatus = 0;
+    int readAvailable = 0;
+    int discardInput = 0;
+    int purge = 0;
+
+    int total() const {
+        return open + setQueueSizes + applyLine + applyTimeouts + readModemStatus + readAvailable +
+               discardInput + purge;
+    }
+};
+
+class CountingDevice final : public SerialDevice {
+  public:
+    CountingDevice(std::unique_ptr<SerialDevice> inner, DeviceCalls& calls)
+        : inner_(std::move(inner)), calls_(calls) {}
+    void setQueueSizes(std::int32_t in, std::int32_t out) override {
+        ++calls_.setQueueSizes;
+        inner_->setQueueSizes(in, out);
+    }
+    void applyLine(const LineSettings& line) override {
+        ++calls_.applyLine;
+        inner_->applyLine(line);
+    }
+    void applyTimeouts(const CommTimeouts& timeouts) override {
+        ++calls_.applyTimeouts;
+        inner_->applyTimeouts(timeouts);
+    }
+    void readModemStatus() override {
+        ++calls_.readModemStatus;
+        inner_->readModemStatus();
+    }
+    std::size_t readAvailable(std::span<char> into) override {
+        ++calls_.readAvailable;
+        return inner_->readAvailable(into);
+    }
+    void discardInput() override {
+        ++calls_.discardInput;
+        inner_->discardInput();
+    }
+    void purge() override {
+        ++calls_.purge;
+        inner_->purge();
+    }
+
+  private:
+    std::unique_ptr<SerialDevice> inner_;
+    DeviceCalls& calls_;
+};
+
+class CountingBackend final : public SerialBackend {
+  public:
+    explicit CountingBackend(std::unique_ptr<SerialBackend> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<SerialDevice> open(const std::string& portName) override {
+        ++calls.open;
+        return std::make_unique<CountingDevice>(inner_->open(portName), calls);
+    }
+
+    DeviceCalls calls;
+
+  private:
+    std::unique_ptr<SerialBackend> inner_;
+};
+
+}  // namespace tolvek::test
