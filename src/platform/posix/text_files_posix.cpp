@@ -152,6 +152,26 @@ class TemporaryFile {
     int error_ = 0;
 };
 
+// The file a save replaces: the path itself, or the file that a symbolic link at the path
+// leads to (created when it is not there yet), so that the link stays in place and the
+// readers that follow it see the new weight.
+std::string replacedFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int depth = 0; depth < 40; ++depth) {  // a loop of links ends at the rename
+        std::error_code failed;
+        if (!fs::is_symlink(fs::symlink_status(current, failed))) {
+            break;
+        }
+        const fs::path next = fs::read_symlink(current, failed);
+        if (failed) {
+            break;
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current.string();
+}
+
 }  // namespace
 
 bool fileExists(const std::string& path) {
@@ -208,10 +228,11 @@ std::string readFileBytes(const std::string& path) {
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {
-    if (const int refusal = replaceRefusal(path); refusal != 0) {
+    const std::string target = replacedFile(path);
+    if (const int refusal = replaceRefusal(target); refusal != 0) {
         throwCannotCreate(path, refusal);
     }
-    TemporaryFile temporary(path);
+    TemporaryFile temporary(target);
     if (temporary.creationError() != 0) {
         throwCannotCreate(path, temporary.creationError());
     }
@@ -228,7 +249,7 @@ void replaceFileContent(const std::string& path, std::string_view bytes) {
     if (temporary.descriptor().close() != 0) {
         throw EWriteError();  // the data may not have been stored
     }
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
         throwCannotCreate(path, errno);
     }
     temporary.keep();
