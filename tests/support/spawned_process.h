@@ -1,7 +1,8 @@
 #pragma once
-// A program started for end-to-end tests: the real program or the scale simulator, started
-// with its own arguments and extra environment. Its standard output can be read line by
-// line through a pipe; otherwise standard output and error go to a file (or nowhere).
+// A program started for end-to-end tests (the real program, the scale simulator, an X
+// server; found on PATH unless given as a path) with its own arguments and extra
+// environment. Its standard output can be read line by line through a pipe; otherwise
+// standard output and error go to a file (or nowhere).
 // Waiting always has a deadline. A child still running at destruction is killed and reaped.
 
 #include <fcntl.h>
@@ -59,8 +60,8 @@ class SpawnedProcess {
         std::vector<char*> argv = pointersTo(argStrings);
         std::vector<char*> envp = pointersTo(envStrings);
 
-        const int error =
-            ::posix_spawn(&pid_, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int error = ::posix_spawnp(&pid_, spec.program.c_str(), &actions, nullptr,
+                                         argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spec.readStdout) {
             ::close(pipeFds[1]);
@@ -70,7 +71,7 @@ class SpawnedProcess {
             if (stdout_ >= 0) {
                 ::close(stdout_);
             }
-            throw std::runtime_error("posix_spawn " + spec.program + ": " + std::strerror(error));
+            throw std::runtime_error("posix_spawnp " + spec.program + ": " + std::strerror(error));
         }
     }
     ~SpawnedProcess() {
