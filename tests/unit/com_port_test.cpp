@@ -387,6 +387,18 @@ TEST_F(ScalePort, RejectedLineAtOpenLeavesThePortClosedAndTheDeviceFree) {
     EXPECT_TRUE(port.Connected());
 }
 
+TEST_F(ScalePort, FailedModemStatusReadLeavesThePortOpenAndUsable) {
+    backend.modemStatusError = EPERM;
+    const EComPort error = portError([&] { port.Open(); });
+    EXPECT_STREQ(error.what(), "GetCommModemStatus function failed (Error: 1)");
+    EXPECT_TRUE(port.Connected());
+    backend.calls = {};
+    port.Open();
+    EXPECT_EQ(backend.calls.total(), 0);
+    send("E001234");
+    EXPECT_EQ(port.ReadStr(126), "E001234");
+}
+
 // --- the device goes away -------------------------------------------------------------------
 
 TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
@@ -418,6 +430,13 @@ TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
         return received.size() >= 7;
     }));
     EXPECT_EQ(received, "E001234");
+}
+
+TEST_F(ScalePort, ClosingAPortWhoseDeviceHasGoneReleasesIt) {
+    port.Open();
+    pty.closeMaster();
+    EXPECT_NO_THROW(port.Close());
+    EXPECT_FALSE(port.Connected());
 }
 
 }  // namespace
