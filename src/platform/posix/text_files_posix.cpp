@@ -21,8 +21,8 @@
 #include <system_error>
 
 #include "platform/failure.h"
-#include "platform/posix/file_descriptor.h"
 #include "platform/posix/inout_error_code.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/text_files.h"
 
 namespace tolvek {
@@ -122,7 +122,7 @@ class TemporaryFile {
             }
             const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                fd_ = FileDescriptor(fd);
+                fd_ = UniqueFd(fd);
                 path_ = std::move(candidate);
                 return;
             }
@@ -142,12 +142,12 @@ class TemporaryFile {
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int creationError() const { return error_; }
-    FileDescriptor& descriptor() { return fd_; }
+    UniqueFd& descriptor() { return fd_; }
     const std::string& path() const { return path_; }
     void keep() { path_.clear(); }
 
   private:
-    FileDescriptor fd_;
+    UniqueFd fd_;
     std::string path_;
     int error_ = 0;
 };
@@ -180,7 +180,7 @@ bool fileExists(const std::string& path) {
 }
 
 bool createMissingTextFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!file.valid()) {
         const int openError = errno;
         if (openError != EEXIST) {
@@ -202,7 +202,7 @@ bool createMissingTextFile(const std::string& path) {
 }
 
 std::string readFileBytes(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         throwInOut(errno);
     }
