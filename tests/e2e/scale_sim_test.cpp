@@ -62,6 +62,30 @@ TEST(ScaleSim, LinkedDeviceServesReadersThatComeAndGoAndStopsCleanly) {
     EXPECT_NE(::lstat(link.c_str(), &gone), 0) << "the link outlived the simulator";
 }
 
+TEST(ScaleSim, SendsOnAGivenDevice) {
+    TempDir dir;
+    // Two linked lines: what is written to one end is read at the other.
+    SpawnedProcess pair(SpawnSpec{"socat",
+                                  {"pty,raw,echo=0,link=" + dir.file("scale-end"),
+                                   "pty,raw,echo=0,link=" + dir.file("program-end")},
+                                  {},
+                                  false,
+                                  {}});
+    ASSERT_TRUE(waitUntil([&] {
+        return std::filesystem::exists(dir.file("scale-end")) &&
+               std::filesystem::exists(dir.file("program-end"));
+    }));
+    const int fd =
+        ::open(dir.file("program-end").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    Scale scale({"--device", dir.file("scale-end"), "--weight", "000042", "--rate", "50",
+                 "--frame-end", "lf"});
+    EXPECT_EQ(scale.device(), dir.file("scale-end"));
+    const std::string bytes = readFor(fd, 24);
+    ::close(fd);
+    EXPECT_NE(bytes.find("E000042\nE000042\n"), std::string::npos);
+}
+
 TEST(ScaleSim, EndsWithExitZeroAfterItsDurationOrOnSigint) {
     Scale timed({"--duration", "0.3"});
     ASSERT_TRUE(timed.process().waitForExit());
