@@ -19,9 +19,9 @@
 namespace tolvek::e2e {
 
 using namespace std::chrono_literals;
+using test::LaunchPlan;
 using test::readBytes;
 using test::SpawnedProcess;
-using test::SpawnSpec;
 using test::TempDir;
 using test::waitUntil;
 using test::writeBytes;
@@ -33,7 +33,7 @@ inline constexpr auto kFewTicks = 15s;
 class Scale {
   public:
     explicit Scale(std::vector<std::string> args)
-        : process_(SpawnSpec{SCALE_SIM_BINARY, std::move(args), {}, true, {}}) {
+        : process_(LaunchPlan{SCALE_SIM_BINARY, std::move(args), {}, true, {}}) {
         const auto line = process_.readLine();
         if (!line || line->empty()) {
             throw std::runtime_error("scale-sim printed no device");
@@ -50,17 +50,17 @@ class Scale {
 
 // The real program on Qt's offscreen platform with its drive C in `dir`; its standard output
 // and error go to program.log beside the two files.
-inline SpawnSpec programSpec(const TempDir& dir, const std::vector<std::string>& portMaps) {
-    SpawnSpec spec{TOLVEK_BINARY,
-                   {"--dir", dir.path().string()},
-                   {{"QT_QPA_PLATFORM", "offscreen"}},
-                   false,
-                   dir.file("program.log")};
+inline LaunchPlan programLaunch(const TempDir& dir, const std::vector<std::string>& portMaps) {
+    LaunchPlan plan{TOLVEK_BINARY,
+                    {"--dir", dir.path().string()},
+                    {{"QT_QPA_PLATFORM", "offscreen"}},
+                    false,
+                    dir.file("program.log")};
     for (const std::string& map : portMaps) {
-        spec.args.push_back("--port");
-        spec.args.push_back(map);
+        plan.args.push_back("--port");
+        plan.args.push_back(map);
     }
-    return spec;
+    return plan;
 }
 
 inline void writeConfig(const TempDir& dir, const std::string& bytes) {

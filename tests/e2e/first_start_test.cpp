@@ -21,7 +21,7 @@ const std::string kConfigurationMessage =
 // configuration stage, so no weight file appears; SIGTERM closes the boxes unanswered.
 TEST(FirstStart, CreatesTheConfigurationAsCrLfAndShowsTheMessageUntilEnded) {
     TempDir dir;
-    SpawnedProcess program(programSpec(dir, {}));
+    SpawnedProcess program(programLaunch(dir, {}));
 
     ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "ConfigPorta.txt", "\r\n"); }, kFewTicks));
     ASSERT_TRUE(waitUntil(
@@ -45,11 +45,11 @@ TEST(FirstStart, CreatesTheConfigurationAsCrLfAndShowsTheMessageUntilEnded) {
 class XServer {
   public:
     XServer()
-        : process_(SpawnSpec{"Xvfb",
-                             {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
-                             {},
-                             true,
-                             {}}) {
+        : process_(LaunchPlan{"Xvfb",
+                              {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+                              {},
+                              true,
+                              {}}) {
         const auto number = process_.readLine(20s);
         if (!number || number->empty()) {
             throw std::runtime_error("Xvfb reported no display");
@@ -70,9 +70,9 @@ class XServer {
 TEST(FirstStart, AnsweringTheMessageEndsTheProgramWithExitZero) {
     TempDir dir;
     XServer x;
-    SpawnSpec spec = programSpec(dir, {});
-    spec.env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}};
-    SpawnedProcess program(spec);
+    LaunchPlan plan = programLaunch(dir, {});
+    plan.env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}};
+    SpawnedProcess program(plan);
     ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "ConfigPorta.txt", "\r\n"); }, kFewTicks))
         << readBytes(dir.file("program.log"));
 
@@ -81,7 +81,7 @@ TEST(FirstStart, AnsweringTheMessageEndsTheProgramWithExitZero) {
     bool ended = false;
     for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
         SpawnedProcess press(
-            SpawnSpec{"xdotool", {"key", "Return"}, {{"DISPLAY", x.display()}}, false, {}});
+            LaunchPlan{"xdotool", {"key", "Return"}, {{"DISPLAY", x.display()}}, false, {}});
         press.waitForExit();
         ended = program.waitForExit(1500ms).has_value();
     }

@@ -20,7 +20,8 @@ TEST(PortLifecycle, AConfigurationChangedWhileRunningIsFollowed) {
     writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
     Scale first({"--weight", "000111", "--rate", "10"});
     Scale second({"--weight", "000222", "--rate", "10"});
-    SpawnedProcess program(programSpec(dir, {"COM1=" + first.device(), "com2=" + second.device()}));
+    SpawnedProcess program(
+        programLaunch(dir, {"COM1=" + first.device(), "com2=" + second.device()}));
     ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "000111"); }, kFewTicks))
         << readBytes(dir.file("program.log"));
     EXPECT_FALSE(deviceIsFree(first.device()));  // held while in use
@@ -40,7 +41,7 @@ TEST(PortLifecycle, ADeviceThatVanishesIsUsedAgainWhenItComesBack) {
     const std::string link = dir.file("scale");
     auto before = std::make_unique<Scale>(
         std::vector<std::string>{"--weight", "000111", "--rate", "10", "--link", link});
-    SpawnedProcess program(programSpec(dir, {"COM1=" + link}));
+    SpawnedProcess program(programLaunch(dir, {"COM1=" + link}));
     ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "000111"); }, kFewTicks))
         << readBytes(dir.file("program.log"));
 
@@ -62,7 +63,7 @@ TEST_P(EndedFromOutside, ExitsWithZeroAndReleasesThePort) {
     TempDir dir;
     writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
     Scale scale({"--rate", "10"});
-    SpawnedProcess program(programSpec(dir, {"COM1=" + scale.device()}));
+    SpawnedProcess program(programLaunch(dir, {"COM1=" + scale.device()}));
     ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "001250"); }, kFewTicks))
         << readBytes(dir.file("program.log"));
     EXPECT_FALSE(deviceIsFree(scale.device()));

@@ -65,12 +65,12 @@ TEST(ScaleSim, LinkedDeviceServesReadersThatComeAndGoAndStopsCleanly) {
 TEST(ScaleSim, SendsOnAGivenDevice) {
     TempDir dir;
     // Two linked lines: what is written to one end is read at the other.
-    SpawnedProcess pair(SpawnSpec{"socat",
-                                  {"pty,raw,echo=0,link=" + dir.file("scale-end"),
-                                   "pty,raw,echo=0,link=" + dir.file("program-end")},
-                                  {},
-                                  false,
-                                  {}});
+    SpawnedProcess pair(LaunchPlan{"socat",
+                                   {"pty,raw,echo=0,link=" + dir.file("scale-end"),
+                                    "pty,raw,echo=0,link=" + dir.file("program-end")},
+                                   {},
+                                   false,
+                                   {}});
     ASSERT_TRUE(waitUntil([&] {
         return std::filesystem::exists(dir.file("scale-end")) &&
                std::filesystem::exists(dir.file("program-end"));
@@ -101,12 +101,12 @@ TEST(ScaleSim, RefusesAPathThatIsNotALinkAndABadCommandLine) {
     TempDir dir;
     writeBytes(dir.file("precious"), "keep me");
     SpawnedProcess linkOverFile(
-        SpawnSpec{SCALE_SIM_BINARY, {"--link", dir.file("precious")}, {}, false, {}});
+        LaunchPlan{SCALE_SIM_BINARY, {"--link", dir.file("precious")}, {}, false, {}});
     ASSERT_TRUE(linkOverFile.waitForExit());
     EXPECT_EQ(linkOverFile.exitCode(), 1);
     EXPECT_EQ(readBytes(dir.file("precious")), "keep me");
 
-    SpawnedProcess badOption(SpawnSpec{SCALE_SIM_BINARY, {"--rate", "never"}, {}, false, {}});
+    SpawnedProcess badOption(LaunchPlan{SCALE_SIM_BINARY, {"--rate", "never"}, {}, false, {}});
     ASSERT_TRUE(badOption.waitForExit());
     EXPECT_EQ(badOption.exitCode(), 2);
 }

@@ -17,7 +17,7 @@ TEST(WeightFlow, SteadyScaleAtTheLinesPaceIsPublishedAsTheSixWeightBytes) {
     TempDir dir;
     writeConfig(dir, kConfigCom1);
     Scale scale({"--weight", "004321"});  // 4800 8N2: 436 bytes a second
-    SpawnedProcess program(programSpec(dir, {"COM1=" + scale.device()}));
+    SpawnedProcess program(programLaunch(dir, {"COM1=" + scale.device()}));
 
     EXPECT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "004321"); }, kFewTicks))
         << readBytes(dir.file("Peso.txt"));
@@ -35,7 +35,7 @@ TEST(WeightFlow, PublishedWeightsFollowTheScaleInOrder) {
     }
     writeBytes(dir.file("frames.txt"), frames);
     Scale scale({"--frames", dir.file("frames.txt"), "--rate", "3"});
-    SpawnedProcess program(programSpec(dir, {"COM1=" + scale.device()}));
+    SpawnedProcess program(programLaunch(dir, {"COM1=" + scale.device()}));
 
     std::vector<std::string> seen;
     waitUntil(
@@ -62,7 +62,7 @@ TEST(WeightFlow, StatusOPublishesTheDashText) {
     writeConfig(dir, kConfigCom1);
     writeBytes(dir.file("frames.txt"), "O000000\n");
     Scale dashes({"--frames", dir.file("frames.txt"), "--rate", "5"});
-    SpawnedProcess program(programSpec(dir, {"COM1=" + dashes.device()}));
+    SpawnedProcess program(programLaunch(dir, {"COM1=" + dashes.device()}));
     EXPECT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "- - - - - -"); }, kFewTicks))
         << readBytes(dir.file("Peso.txt"));
 }

@@ -27,7 +27,7 @@ extern char** environ;
 
 namespace tolvek::test {
 
-struct SpawnSpec {
+struct LaunchPlan {
     std::string program;
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced
@@ -37,33 +37,33 @@ struct SpawnSpec {
 
 class SpawnedProcess {
   public:
-    explicit SpawnedProcess(const SpawnSpec& spec) {
+    explicit SpawnedProcess(const LaunchPlan& plan) {
         int pipeFds[2] = {-1, -1};
-        if (spec.readStdout && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (plan.readStdout && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
         }
-        const std::string output = spec.outputPath.empty() ? "/dev/null" : spec.outputPath;
+        const std::string output = plan.outputPath.empty() ? "/dev/null" : plan.outputPath;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0644);
-        if (spec.readStdout) {
+        if (plan.readStdout) {
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         } else {
             posix_spawn_file_actions_adddup2(&actions, 2, 1);
         }
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
-        std::vector<std::string> argStrings{spec.program};
-        argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
-        std::vector<std::string> envStrings = environmentWith(spec.env);
+        std::vector<std::string> argStrings{plan.program};
+        argStrings.insert(argStrings.end(), plan.args.begin(), plan.args.end());
+        std::vector<std::string> envStrings = environmentWith(plan.env);
         std::vector<char*> argv = pointersTo(argStrings);
         std::vector<char*> envp = pointersTo(envStrings);
 
-        const int error = ::posix_spawnp(&pid_, spec.program.c_str(), &actions, nullptr,
+        const int error = ::posix_spawnp(&pid_, plan.program.c_str(), &actions, nullptr,
                                          argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (spec.readStdout) {
+        if (plan.readStdout) {
             ::close(pipeFds[1]);
             stdout_ = pipeFds[0];
         }
@@ -71,7 +71,7 @@ class SpawnedProcess {
             if (stdout_ >= 0) {
                 ::close(stdout_);
             }
-            throw std::runtime_error("posix_spawnp " + spec.program + ": " + std::strerror(error));
+            throw std::runtime_error("posix_spawnp " + plan.program + ": " + std::strerror(error));
         }
     }
     ~SpawnedProcess() {
