@@ -159,7 +159,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 // The stored size is the outer one. Once the window manager has framed the window, the
 // inner size shrinks by the frame so that the frame's outer edge measures 327 by 126.
 void MainWindow::fitOuterSize() {
-    if (outerSizeFitted_ || !isVisible() || windowState() != Qt::WindowNoState) {
+    if (outerSizeFitted_ || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
         return;
     }
     const QRect frame = frameGeometry();
