@@ -26,6 +26,9 @@ namespace tolvek {
 
 class TComPort;
 
+// Check turns on parity checking. On POSIX a byte received with a parity error then reads
+// as NUL: Replace adds nothing there and ReplaceChar cannot be chosen (termios has no
+// replacement character). This program sets neither.
 class TComParity {
   public:
     explicit TComParity(TComPort& port) : port_(port) {}
@@ -77,6 +80,7 @@ class TComFlowControl {
     LineSettings line_;  // only the flow-control fields are used
 };
 
+// On POSIX reads never wait (non-blocking, VMIN 0, VTIME 0); the values are kept only.
 class TComTimeouts {
   public:
     explicit TComTimeouts(TComPort& port) : port_(port) {}
@@ -128,6 +132,7 @@ class TComPort {
     void setStopBits(TStopBits value);
     TDataBits DataBits() const { return dataBits_; }
     void setDataBits(TDataBits value);
+    // No POSIX equivalent: NUL bytes are always delivered there.
     bool DiscardNull() const { return discardNull_; }
     void setDiscardNull(bool value);
     std::uint8_t EventChar() const { return eventChar_; }

@@ -16,4 +16,12 @@ PortSettings readPortSettings(const std::string& configPath) {
     return lines.empty() ? PortSettings{} : cutPortSettings(lines.back());
 }
 
+void applyPortSettings(const PortSettings& settings, TComPort& port) {
+    port.setPort(settings.port);
+    port.setBaudRate(baudRateFromText(settings.baud));
+    port.Parity().setBits(parityFromText(settings.parity));
+    port.setStopBits(stopBitsFromText(settings.stopBits));
+    port.setDataBits(dataBitsFromText(settings.dataBits));
+}
+
 }  // namespace tolvek

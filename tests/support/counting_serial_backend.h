@@ -1,6 +1,7 @@
 #pragma once
 // Wraps a real serial backend and counts every call that reaches a device, so a test can
-// tell that a step made no device call at all.
+// tell that a step made no device call at all. It can also fail the modem-status read, a
+// fault that a pseudo-terminal cannot produce.
 
 #include <memory>
 #include <string>
@@ -27,8 +28,8 @@ struct DeviceCalls {
 
 class CountingDevice final : public SerialDevice {
   public:
-    CountingDevice(std::unique_ptr<SerialDevice> inner, DeviceCalls& calls)
-        : inner_(std::move(inner)), calls_(calls) {}
+    CountingDevice(std::unique_ptr<SerialDevice> inner, DeviceCalls& calls, int modemStatusError)
+        : inner_(std::move(inner)), calls_(calls), modemStatusError_(modemStatusError) {}
     void setQueueSizes(std::int32_t in, std::int32_t out) override {
         ++calls_.setQueueSizes;
         inner_->setQueueSizes(in, out);
@@ -43,6 +44,9 @@ class CountingDevice final : public SerialDevice {
     }
     void readModemStatus() override {
         ++calls_.readModemStatus;
+        if (modemStatusError_ != 0) {
+            throw EComPort(CE_ModemStatFailed, modemStatusError_);
+        }
         inner_->readModemStatus();
     }
     std::size_t readAvailable(std::span<char> into) override {
@@ -61,6 +65,7 @@ class CountingDevice final : public SerialDevice {
   private:
     std::unique_ptr<SerialDevice> inner_;
     DeviceCalls& calls_;
+    int modemStatusError_;
 };
 
 class CountingBackend final : public SerialBackend {
@@ -68,10 +73,11 @@ class CountingBackend final : public SerialBackend {
     explicit CountingBackend(std::unique_ptr<SerialBackend> inner) : inner_(std::move(inner)) {}
     std::unique_ptr<SerialDevice> open(const std::string& portName) override {
         ++calls.open;
-        return std::make_unique<CountingDevice>(inner_->open(portName), calls);
+        return std::make_unique<CountingDevice>(inner_->open(portName), calls, modemStatusError);
     }
 
     DeviceCalls calls;
+    int modemStatusError = 0;  // when set, devices opened from now on fail the modem-status read
 
   private:
     std::unique_ptr<SerialBackend> inner_;

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/serial_backend.h"
+#include "scale/com_port.h"
 #include "scale/config_stage.h"
+#include "support/counting_serial_backend.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -31,13 +34,18 @@ void PrintTo(const Given& g, std::ostream* os) {
         << g.stopBits << ", data " << g.dataBits << "}";
 }
 
-// std::nullopt: no port name, the configuration message follows.
+// What the configuration stage gives a closed port (whose setters only store the values);
+// std::nullopt when there is no port name and the configuration message follows instead.
 std::optional<Given> givenFrom(const PortSettings& settings) {
     if (settings.port.empty()) {
         return std::nullopt;
     }
-    return Given{settings.port, baudRateFromText(settings.baud), parityFromText(settings.parity),
-                 stopBitsFromText(settings.stopBits), dataBitsFromText(settings.dataBits)};
+    test::CountingBackend backend(createSerialBackend({}));
+    TComPort port(backend);
+    applyPortSettings(settings, port);
+    EXPECT_EQ(backend.calls.total(), 0) << "the configuration stage reached the device";
+    return Given{port.Port(), port.BaudRate(), port.Parity().Bits(), port.StopBits(),
+                 port.DataBits()};
 }
 
 struct ConfigCase {

@@ -161,5 +161,25 @@ TEST(TextFiles, FolderAtTheWeightPathIsNotReplaced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(TextFiles, SymbolicLinkStaysAndItsFileIsReplaced) {
+    test::TempDir dir;
+    fs::create_directory(dir.file("share"));
+    const std::string real = dir.file("share/weight.txt");
+    const std::string link = dir.file("Peso.txt");
+    test::writeBytes(real, "001250");
+    fs::create_symlink(real, link);
+    replaceFileContent(link, "001260");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::readBytes(real), "001260");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("share")), fs::directory_iterator()),
+              1);
+
+    // A link to a file not there yet creates that file.
+    fs::remove(real);
+    replaceFileContent(link, "001270");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::readBytes(real), "001270");
+}
+
 }  // namespace
 }  // namespace tolvek

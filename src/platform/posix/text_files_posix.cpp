@@ -21,8 +21,8 @@
 #include <system_error>
 
 #include "platform/failure.h"
-#include "platform/posix/file_descriptor.h"
 #include "platform/posix/inout_error_code.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/text_files.h"
 
 namespace tolvek {
@@ -122,7 +122,7 @@ class TemporaryFile {
             }
             const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                fd_ = FileDescriptor(fd);
+                fd_ = UniqueFd(fd);
                 path_ = std::move(candidate);
                 return;
             }
@@ -142,15 +142,35 @@ class TemporaryFile {
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int creationError() const { return error_; }
-    FileDescriptor& descriptor() { return fd_; }
+    UniqueFd& descriptor() { return fd_; }
     const std::string& path() const { return path_; }
     void keep() { path_.clear(); }
 
   private:
-    FileDescriptor fd_;
+    UniqueFd fd_;
     std::string path_;
     int error_ = 0;
 };
+
+// The file a save replaces: the path itself, or the file that a symbolic link at the path
+// leads to (created when it is not there yet), so that the link stays in place and the
+// readers that follow it see the new weight.
+std::string replacedFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int depth = 0; depth < 40; ++depth) {  // a loop of links ends at the rename
+        std::error_code failed;
+        if (!fs::is_symlink(fs::symlink_status(current, failed))) {
+            break;
+        }
+        const fs::path next = fs::read_symlink(current, failed);
+        if (failed) {
+            break;
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current.string();
+}
 
 }  // namespace
 
@@ -160,7 +180,7 @@ bool fileExists(const std::string& path) {
 }
 
 bool createMissingTextFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!file.valid()) {
         const int openError = errno;
         if (openError != EEXIST) {
@@ -182,7 +202,7 @@ bool createMissingTextFile(const std::string& path) {
 }
 
 std::string readFileBytes(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         throwInOut(errno);
     }
@@ -208,10 +228,11 @@ std::string readFileBytes(const std::string& path) {
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {
-    if (const int refusal = replaceRefusal(path); refusal != 0) {
+    const std::string target = replacedFile(path);
+    if (const int refusal = replaceRefusal(target); refusal != 0) {
         throwCannotCreate(path, refusal);
     }
-    TemporaryFile temporary(path);
+    TemporaryFile temporary(target);
     if (temporary.creationError() != 0) {
         throwCannotCreate(path, temporary.creationError());
     }
@@ -228,7 +249,7 @@ void replaceFileContent(const std::string& path, std::string_view bytes) {
     if (temporary.descriptor().close() != 0) {
         throw EWriteError();  // the data may not have been stored
     }
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
         throwCannotCreate(path, errno);
     }
     temporary.keep();

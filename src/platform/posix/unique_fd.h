@@ -1,8 +1,10 @@
 #pragma once
-// Owns a file descriptor and closes it once.
+// Owns a file descriptor and closes it once. close() reports the outcome for the paths
+// that must check it; reset() is for giving up a descriptor whose close cannot be acted on.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace tolvek {
@@ -24,6 +26,14 @@ class UniqueFd {
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+    // Closes now; returns 0 or the errno of the failed close. The descriptor is released
+    // either way (POSIX leaves it unspecified after EINTR; Linux has released it).
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
     void reset() {
         if (fd_ >= 0) {
             ::close(fd_);  // nothing to do about a failing close of a device we give up
