@@ -64,7 +64,9 @@ QtProgram::~QtProgram() {
 
 int QtProgram::run() {
     window_->showAtStart(showMode_);
-    QCoreApplication::exec();
+    if (!application_.terminated()) {
+        QCoreApplication::exec();
+    }
     shutDown();
     return 0;
 }
