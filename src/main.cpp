@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "platform/program_entry.h"
 
-int main() {
-    std::puts("tolvek1s " TOLVEK_VERSION);
-    return 0;
+int main(int argc, char** argv) {
+    return tolvek::runProgram(argc, argv);
 }

@@ -8,20 +8,21 @@
 namespace tolvek {
 
 class MemoView {
-public:
+  public:
     virtual ~MemoView() = default;
     virtual void showMemoText(const std::string& bytes) = 0;
 };
 
 class TMemo {
-public:
-    explicit TMemo(MemoView* view = nullptr) : view_(view) {}
+  public:
+    // Starts with the text "Memo1", already shown in the view.
+    explicit TMemo(MemoView* view = nullptr);
     const std::string& Text() const { return text_; }
     void setText(std::string_view bytes);
     // The user typed into the widget: its text, as bytes, becomes the memo's text.
     void userEdited(std::string bytes) { text_ = std::move(bytes); }
 
-private:
+  private:
     MemoView* view_;
     std::string text_ = "Memo1";
 };

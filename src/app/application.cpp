@@ -1,0 +1,60 @@
+#include "app/application.h"
+
+#include <exception>
+
+#include "app/error_text.h"
+#include "app/timer.h"
+#include "platform/failure.h"
+
+namespace tolvek {
+
+void TApplication::dispatchTick(const TTimer& timer) {
+    if (terminated_) {
+        return;
+    }
+    try {
+        timer.Tick();
+    } catch (const Failure& failure) {
+        showException(failure.message());
+    } catch (const std::exception& failure) {
+        // Not one of the program's own failures (e.g. out of memory): reported the same way
+        // rather than let it unwind through the window framework's message loop.
+        showException(failure.what());
+    }
+}
+
+void TApplication::showException(std::string_view message) {
+    if (terminated_) {
+        return;
+    }
+    const std::string text = errorBoxText(message);
+    if (openBoxes_ >= kMaxOpenBoxes) {
+        overflow_ << kApplicationTitle << ": " << text << std::endl;
+        return;
+    }
+    const OpenBox counted(openBoxes_);
+    boxes_.showErrorBox(text);
+}
+
+bool TApplication::messageDlg(std::string_view text) {
+    if (terminated_) {
+        return false;
+    }
+    if (openBoxes_ >= kMaxOpenBoxes) {
+        overflow_ << kApplicationTitle << ": " << text << std::endl;
+        return false;
+    }
+    const OpenBox counted(openBoxes_);
+    boxes_.showMessageDialog(std::string(text));
+    return true;
+}
+
+void TApplication::terminate() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    boxes_.closeAllBoxes();
+}
+
+}  // namespace tolvek

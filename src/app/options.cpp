@@ -1,0 +1,186 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace tolvek {
+namespace {
+
+struct FrameworkOption {
+    std::string_view name;  // without the leading dash(es)
+    bool takesValue;
+};
+
+// Qt's standard options (QGuiApplication, QApplication and the X11 platform). Qt takes
+// them with one dash or two, and with their value as the next argument or after "=".
+constexpr std::array kFrameworkOptions{
+    FrameworkOption{"platform", true},      FrameworkOption{"platformpluginpath", true},
+    FrameworkOption{"platformtheme", true}, FrameworkOption{"plugin", true},
+    FrameworkOption{"qmljsdebugger", true}, FrameworkOption{"qwindowgeometry", true},
+    FrameworkOption{"qwindowicon", true},   FrameworkOption{"qwindowtitle", true},
+    FrameworkOption{"session", true},       FrameworkOption{"style", true},
+    FrameworkOption{"stylesheet", true},    FrameworkOption{"display", true},
+    FrameworkOption{"geometry", true},      FrameworkOption{"title", true},
+    FrameworkOption{"name", true},          FrameworkOption{"visual", true},
+    FrameworkOption{"reverse", false},      FrameworkOption{"widgetcount", false},
+    FrameworkOption{"nograb", false},       FrameworkOption{"dograb", false},
+    FrameworkOption{"sync", false},         FrameworkOption{"testability", false},
+};
+
+struct Split {
+    std::string_view name;                  // without dashes
+    std::optional<std::string_view> value;  // the part after "=", when given
+};
+
+Split splitOption(std::string_view arg) {
+    const std::size_t dashes = arg.starts_with("--") ? 2 : 1;
+    std::string_view body = arg.substr(dashes);
+    const std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) {
+        return {body, std::nullopt};
+    }
+    return {body.substr(0, eq), body.substr(eq + 1)};
+}
+
+const FrameworkOption* findFrameworkOption(std::string_view name) {
+    const auto it = std::find_if(kFrameworkOptions.begin(), kFrameworkOptions.end(),
+                                 [name](const FrameworkOption& o) { return o.name == name; });
+    return it == kFrameworkOptions.end() ? nullptr : &*it;
+}
+
+class Parser {
+  public:
+    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+    CommandLine run() {
+        CommandLine result;
+        while (index_ < args_.size() && result.ok()) {
+            result.error = take(result.options);
+        }
+        if (result.ok() && maximized_ && minimized_) {
+            result.error = "--maximized and --minimized cannot be combined";
+        }
+        return result;
+    }
+
+  private:
+    // Parses the argument at index_ (and its value); returns an error text or "".
+    std::string take(Options& options) {
+        const std::string& arg = args_[index_++];
+        if (arg.size() < 2 || arg[0] != '-') {
+            return "unexpected argument '" + arg + "'";
+        }
+        const Split split = splitOption(arg);
+        const bool ownSpelling = arg.starts_with("--");
+        if (ownSpelling && split.name == "dir") {
+            return takeDir(split, options);
+        }
+        if (ownSpelling && split.name == "port") {
+            return takePort(split, options);
+        }
+        if (ownSpelling && !split.value) {
+            if (split.name == "maximized") {
+                maximized_ = true;
+                options.showMode = ShowMode::Maximized;
+                return {};
+            }
+            if (split.name == "minimized") {
+                minimized_ = true;
+                options.showMode = ShowMode::Minimized;
+                return {};
+            }
+            if (split.name == "version") {
+                options.version = true;
+                return {};
+            }
+            if (split.name == "help") {
+                options.help = true;
+                return {};
+            }
+        }
+        if (arg == "-h") {
+            options.help = true;
+            return {};
+        }
+        return takeFrameworkOption(arg, split, options);
+    }
+
+    std::optional<std::string> value(const Split& split) {
+        if (split.value) {
+            return std::string(*split.value);
+        }
+        if (index_ < args_.size()) {
+            return args_[index_++];
+        }
+        return std::nullopt;
+    }
+
+    std::string takeDir(const Split& split, Options& options) {
+        const std::optional<std::string> dir = value(split);
+        if (!dir || dir->empty()) {
+            return "--dir needs a folder: --dir DIR";
+        }
+        options.dir = *dir;
+        return {};
+    }
+
+    std::string takePort(const Split& split, Options& options) {
+        const std::optional<std::string> mapping = value(split);
+        const std::size_t eq = mapping ? mapping->find('=') : std::string::npos;
+        if (eq == std::string::npos || eq == 0 || eq + 1 == mapping->size()) {
+            return "--port needs a port name and a device: --port NAME=DEVICE, e.g. "
+                   "--port COM1=/dev/ttyUSB0";
+        }
+        options.ports.push_back(PortOption{mapping->substr(0, eq), mapping->substr(eq + 1)});
+        return {};
+    }
+
+    std::string takeFrameworkOption(const std::string& arg, const Split& split, Options& options) {
+        const FrameworkOption* known = findFrameworkOption(split.name);
+        if (known == nullptr || (!known->takesValue && split.value)) {
+            return "unknown option '" + arg + "' (see --help)";
+        }
+        options.frameworkArgs.push_back(arg);
+        if (known->takesValue && !split.value) {
+            if (index_ >= args_.size()) {
+                return "option '" + arg + "' needs a value";
+            }
+            options.frameworkArgs.push_back(args_[index_++]);
+        }
+        return {};
+    }
+
+    const std::vector<std::string>& args_;
+    std::size_t index_ = 0;
+    bool maximized_ = false;
+    bool minimized_ = false;
+};
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    return Parser(args).run();
+}
+
+std::string helpText(const std::string& programName) {
+    return "Usage: " + programName +
+           " [options] [Qt options]\n"
+           "Reads a weighing scale on a serial port once a second and republishes the weight\n"
+           "as DIR/Peso.txt; the port settings come from DIR/ConfigPorta.txt.\n"
+           "\n"
+           "Options:\n"
+           "  --dir DIR            folder that stands for the root of drive C\n"
+           "                       (default: the current folder)\n"
+           "  --port NAME=DEVICE   open DEVICE for the port NAME (e.g. COM1=/dev/ttyUSB0);\n"
+           "                       repeatable; without it COMn opens /dev/ttyS(n-1)\n"
+           "  --maximized          start with the window maximised\n"
+           "  --minimized          start with the window minimised\n"
+           "  --version            print the version and exit\n"
+           "  --help               print this help and exit\n"
+           "\n"
+           "Qt's standard options work as well, e.g. -platform offscreen, -style fusion.\n";
+}
+
+}  // namespace tolvek

@@ -1,0 +1,56 @@
+#include "app/tolvek1s_form.h"
+
+#include <utility>
+
+#include "scale/config_stage.h"
+#include "weight/publishing.h"
+
+namespace tolvek {
+
+FormFiles FormFiles::inFolder(const std::string& folder) {
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') {
+        base.push_back('/');
+    }
+    return FormFiles{base + "ConfigPorta.txt", base + "Peso.txt"};
+}
+
+TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views)
+    : host_(host), files_(std::move(files)) {
+    Label1 = std::make_unique<TLabel>(views.label);
+    Memo1 = std::make_unique<TMemo>(views.memo);
+    ComPort1 = std::make_unique<TComPort>(serial);
+    Timer1 = std::make_unique<TTimer>(views.timer);
+    Timer1->setOnTimer([this] { Timer1Timer(); });
+}
+
+TTolvek1s::~TTolvek1s() {
+    Memo1.reset();
+    Label1.reset();
+    Timer1.reset();
+    ComPort1.reset();
+}
+
+void TTolvek1s::Timer1Timer() {
+    const PortSettings settings = readPortSettings(files_.configPath);
+    if (settings.port.empty()) {
+        // At the cap of open boxes the message goes to standard error and no close follows.
+        if (host_.showMessage(kConfigureMessage)) {
+            host_.closeMainWindow();
+        }
+        return;
+    }
+    applyPortSettings(settings, *ComPort1);
+
+    ComPort1->setConnected(true);
+    ComPort1->Open();
+
+    const std::string ScaleText = ComPort1->ReadStr(Height());
+
+    Label1->setCaption(ScaleText);
+
+    publishingStage(ScaleText, *Memo1, files_.weightPath);
+    weightFileCheck(files_.weightPath);
+}
+
+}  // namespace tolvek

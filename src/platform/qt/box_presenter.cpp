@@ -1,0 +1,90 @@
+#include "platform/qt/box_presenter.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tolvek {
+namespace {
+
+QRect screenArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+void centreOnScreen(QWidget& window) {
+    window.adjustSize();
+    const QRect area = screenArea();
+    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+}  // namespace
+
+void QtBoxPresenter::showErrorBox(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
+                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    runModal(box);
+}
+
+void QtBoxPresenter::showMessageDialog(const std::string& text) {
+    QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+
+    auto* message =
+        new QLabel(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), &dialog);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setMaximumWidth(screenArea().width() / 2);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, &dialog);
+    buttons->setCenterButtons(true);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setDefault(true);  // Enter; Esc and the close box reject the dialog
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(message);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    centreOnScreen(dialog);
+    runModal(dialog);
+}
+
+void QtBoxPresenter::runModal(QDialog& box) {
+    box.setWindowModality(Qt::ApplicationModal);
+    open_.emplace_back(&box);
+    box.exec();
+    open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QDialog>(&box)), open_.end());
+}
+
+void QtBoxPresenter::closeAllBoxes() {
+    // Innermost first; each box's own loop returns once control gets back to it.
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (!it->isNull()) {
+            (*it)->reject();
+        }
+    }
+}
+
+std::vector<QDialog*> QtBoxPresenter::openBoxes() const {
+    std::vector<QDialog*> boxes;
+    for (const QPointer<QDialog>& box : open_) {
+        if (!box.isNull()) {
+            boxes.push_back(box.data());
+        }
+    }
+    return boxes;
+}
+
+}  // namespace tolvek

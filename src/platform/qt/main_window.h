@@ -1,0 +1,68 @@
+#pragma once
+// The main window Tolvek1s on Qt: caption "Tolvek1s", at 301,171, outer size 327 by 126 with
+// the window manager's frame included, no maximise button, button-face colour, the program's
+// font and icon. It shows Label1 (auto-sizing, at 8,8) and Memo1 (185 by 65 at 80,8), and
+// is the form's host: outer height, message dialog, close request.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <functional>
+
+#include "app/form_host.h"
+#include "app/label.h"
+#include "app/memo.h"
+#include "app/options.h"
+
+namespace tolvek {
+
+class TApplication;
+
+inline constexpr int kWindowLeft = 301;
+inline constexpr int kWindowTop = 171;
+inline constexpr int kWindowWidth = 327;
+inline constexpr int kWindowHeight = 126;
+
+class MainWindow : public QWidget, public FormHost, public LabelView, public MemoView {
+    Q_OBJECT
+  public:
+    // `onClose` runs when the window is closed, by the user or by the form.
+    MainWindow(TApplication& application, std::function<void()> onClose);
+
+    // Shows the window at its stored place and size, maximised or minimised.
+    void showAtStart(ShowMode mode);
+    // Where the user's edits of the memo go; null to stop them.
+    void setMemoModel(TMemo* memo) { memoModel_ = memo; }
+
+    int outerHeight() const override { return frameGeometry().height(); }
+    bool showMessage(const std::string& text) override;
+    void closeMainWindow() override { close(); }
+
+    void showLabel(const std::vector<LabelLine>& lines) override;
+    void showMemoText(const std::string& bytes) override;
+
+    QLabel& label() { return *label_; }
+    QPlainTextEdit& memo() { return *memo_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void fitOuterSize();
+    void memoEdited();
+
+    TApplication& application_;
+    std::function<void()> onClose_;
+    QLabel* label_;
+    QPlainTextEdit* memo_;
+    TMemo* memoModel_ = nullptr;
+    bool showingMemo_ = false;
+    bool outerSizeFitted_ = false;
+};
+
+// The label's lines as Qt rich text: Latin-1 characters, underlines, line breaks.
+QString labelRichText(const std::vector<LabelLine>& lines);
+
+}  // namespace tolvek
