@@ -24,16 +24,20 @@ def rows(f):
     out = []
     add = lambda label, key, floor='': out.append((label, f.get(key, '-'), floor))
     add('start-up: exec to first tick, ms (median of 3)', 'startup_ms', '1000 + Qt start')
-    add(f'syscalls per steady cycle (strace, real program)', 'strace.cycle_calls_total',
-        str(sum(CALL_FLOOR.values())))
+    add('syscalls per steady cycle (strace, real program)', 'strace.cycle_calls_total',
+        f'{sum(CALL_FLOOR.values())} (+2 save checks)')
     names = sorted({k.split('.', 2)[2] for k in f if k.startswith('strace.cycle_call.')} |
                    set(CALL_FLOOR))
     for name in names:
-        add(f'  {name}', f'strace.cycle_call.{name}', str(CALL_FLOOR.get(name, 0)))
+        floor = CALL_FLOOR.get(name, 0)
+        add(f'  {name}', f'strace.cycle_call.{name}',
+            f'{floor}{" (+1 lstat)" if name == "newfstatat" else ""}' if name != 'faccessat2'
+            else '0 (+1 read-only check)')
     add('  cycles counted / with a save', None)
     out[-1] = (out[-1][0], f"{f.get('strace.cycles', '-')} / {f.get('strace.cycles_with_save', '-')}",
                '>= 60')
     add('event-loop calls between cycles, per s', 'strace.between_calls_per_second', '')
+    add('  poll returns between cycles, per s', 'strace.between_call.poll', '')
     add('instructions per cycle (callgrind, no window)', 'headless.instructions_per_cycle', '')
     add('heap allocations per cycle (no window)', 'headless.allocations_per_cycle',
         '1 (read buffer)')
@@ -48,7 +52,8 @@ def rows(f):
     for name, label in (('idle', 'no data'), ('b4800', 'scale at 4800 bit/s'),
                         ('b115200', 'scale at 115200 bit/s'), ('weights', '4 frames/s'),
                         ('bare', 'bare Qt window')):
-        add(f'wake-ups per s, {label}', f'wakeups_per_second.{name}', '1' if name != 'bare' else '')
+        add(f'wake-ups per s, {label}', f'wakeups_per_second.{name}',
+            '1 tick + caret' if name != 'bare' else 'caret')
         add(f'CPU ms per minute, {label} ({s} s run)', f'cpu_ms_per_minute.{name}', '')
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
     add('peak resident KiB, program (115200 bit/s)', 'peak_kib.b115200', '')
