@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
             measuredBytes += allocatedBytes - bytesBefore;
         }
         const long liveAtEnd = static_cast<long>(allocationCount - releaseCount);
+        const long residentAtEnd = residentKiB();
         const double cycles = options.cycles > 0 ? static_cast<double>(options.cycles) : 1.0;
         std::printf("cycles=%ld\n", options.cycles);
         std::printf("allocations_per_cycle=%.3f\n", measuredAllocations / cycles);
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
         std::printf("live_allocations_start=%ld\n", liveAtStart);
         std::printf("live_allocations_end=%ld\n", liveAtEnd);
         std::printf("rss_kib_start=%ld\n", residentAtStart);
-        std::printf("rss_kib_end=%ld\n", residentKiB());
+        std::printf("rss_kib_end=%ld\n", residentAtEnd);
         std::printf("label=%s\n", form.Label1->Caption() == frames ? "frames" : "other");
         std::printf("memo=%s\n", form.Memo1->Text().c_str());
     }
