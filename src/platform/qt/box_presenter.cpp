@@ -1,6 +1,7 @@
 #include "platform/qt/box_presenter.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,11 +18,27 @@ QRect screenArea() {
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
+// Places the window's frame in the middle of the screen's work area.
 void centreOnScreen(QWidget& window) {
-    window.adjustSize();
     const QRect area = screenArea();
-    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.x() + (area.width() - outer.width()) / 2,
+                area.y() + (area.height() - outer.height()) / 2);
 }
+
+// The message dialog centres itself once it is shown and its frame is known.
+class MessageDialog : public QDialog {
+  public:
+    MessageDialog()
+        : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        centreOnScreen(*this);
+    }
+};
 
 }  // namespace
 
@@ -36,15 +53,18 @@ void QtBoxPresenter::showErrorBox(const std::string& text) {
 }
 
 void QtBoxPresenter::showMessageDialog(const std::string& text) {
-    QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    MessageDialog dialog;
     dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
 
     auto* message =
         new QLabel(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), &dialog);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setMaximumWidth(screenArea().width() / 2);
+    // Lines fill up to half the screen's width; the dialog fits the widest of them.
+    const QRect wrapped = QFontMetrics(message->font())
+                              .boundingRect(QRect(0, 0, screenArea().width() / 2, 100000),
+                                            Qt::TextWordWrap, message->text());
+    message->setFixedWidth(wrapped.width() + 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, &dialog);
     buttons->setCenterButtons(true);
@@ -57,6 +77,7 @@ void QtBoxPresenter::showMessageDialog(const std::string& text) {
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    dialog.adjustSize();
     centreOnScreen(dialog);
     runModal(dialog);
 }

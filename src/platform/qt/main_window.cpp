@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <utility>
 
 #include "app/application.h"
+#include "app/form_layout.h"
 
 namespace tolvek {
 namespace {
@@ -64,8 +66,10 @@ QString labelRichText(const std::vector<LabelLine>& lines) {
 MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     : application_(application), onClose_(std::move(onClose)) {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Customised hints, so that the window manager offers no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon());
 
     QPalette buttonFace = palette();
@@ -73,20 +77,28 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     setPalette(buttonFace);
     setAutoFillBackground(true);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    font.setStyleHint(QFont::SansSerif);
+    // The font (or the nearest the system has) at its height for this screen; the label
+    // and the memo grow with the text height when the screen is not at 96 pixels per inch.
+    QFont designFont(QStringLiteral("MS Sans Serif"));
+    designFont.setStyleHint(QFont::SansSerif);
+    designFont.setPixelSize(kDesignFontPixelHeight);
+    QFont font = designFont;
+    font.setPixelSize(fontPixelHeight(logicalDpiY()));
     setFont(font);
+    const int textHeight = QFontMetrics(font).height();
+    const int designTextHeight = QFontMetrics(designFont).height();
+    const Bounds labelBounds = scaledBounds(kLabel1Bounds, textHeight, designTextHeight);
+    const Bounds memoBounds = scaledBounds(kMemo1Bounds, textHeight, designTextHeight);
 
     // The label first: the memo, created after it, covers a long label where they overlap.
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::RichText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setWordWrap(false);
-    label_->setGeometry(8, 8, 32, 13);
+    label_->setGeometry(labelBounds.left, labelBounds.top, labelBounds.width, labelBounds.height);
 
     memo_ = new QPlainTextEdit(this);
-    memo_->setGeometry(80, 8, 185, 65);
+    memo_->setGeometry(memoBounds.left, memoBounds.top, memoBounds.width, memoBounds.height);
     memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -159,7 +171,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 // The stored size is the outer one. Once the window manager has framed the window, the
 // inner size shrinks by the frame so that the frame's outer edge measures 327 by 126.
 void MainWindow::fitOuterSize() {
-    if (outerSizeFitted_ || !isVisible() || windowState() != Qt::WindowNoState) {
+    if (outerSizeFitted_ || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
         return;
     }
     const QRect frame = frameGeometry();

@@ -102,6 +102,8 @@ int reportStartupFailure(std::string_view kind, std::string_view message, std::o
                     QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    // Window titles carry the display name unless they equal it: this box is titled alone.
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationErrorCaption));
     if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
         QGuiApplication::platformName() != QLatin1String("minimal")) {
         box.exec();

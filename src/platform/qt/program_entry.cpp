@@ -40,6 +40,12 @@ int runProgram(int argc, char** argv) {
     }
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgs.size());
+    // The window keeps its pixel size on every screen; only the font follows the resolution.
+    // A scaling the user asks for explicitly still applies.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING") &&
+        !qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
     QApplication application(qtArgc, qtArgv.data());
 
     std::unique_ptr<QtProgram> program;
