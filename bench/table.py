@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Prints bench/run's figures as one table, beside an earlier run's when one is given."""
+import re
 import sys
 
 
@@ -65,10 +66,13 @@ def main():
     now = rows(load(sys.argv[1]))
     before = rows(load(sys.argv[2])) if len(sys.argv) > 2 else None
     header = ['figure'] + (['before'] if before else []) + ['now', 'floor']
+    # Rows match by their label with the run lengths left out (runs may differ in length).
+    same = lambda label: re.sub(r'\d+', '', label)
+    earlier = {same(label): value for label, value, _ in before} if before else None
     table = [header]
-    for i, (label, value, floor) in enumerate(now):
-        table.append([label] + ([before[i][1]] if before and i < len(before) and before[i][0] == label
-                                else (['-'] if before else [])) + [value, floor])
+    for label, value, floor in now:
+        table.append([label] + ([earlier.get(same(label), '-')] if before else []) +
+                     [value, floor])
     widths = [max(len(r[c]) for r in table) for c in range(len(header))]
     for n, r in enumerate(table):
         print('  '.join(cell.ljust(widths[c]) for c, cell in enumerate(r)).rstrip())
