@@ -67,7 +67,7 @@ def main():
     before = rows(load(sys.argv[2])) if len(sys.argv) > 2 else None
     header = ['figure'] + (['before'] if before else []) + ['now', 'floor']
     # Rows match by their label with the run lengths left out (runs may differ in length).
-    same = lambda label: re.sub(r'\d+', '', label)
+    same = lambda label: re.sub(r'\(\d+ s run\)|\d+ cycles', '', label)
     earlier = {same(label): value for label, value, _ in before} if before else None
     table = [header]
     for label, value, floor in now:
