@@ -17,6 +17,9 @@ bool createMissingTextFile(const std::string& path);
 
 // The whole content of the file, byte for byte. EInOutError on failure.
 std::string readFileBytes(const std::string& path);
+// The same into `bytes`, whose storage is reused: a caller that keeps it reads a file of
+// unchanged size without allocating.
+void readFileBytes(const std::string& path, std::string& bytes);
 
 // Makes `bytes` the whole content of the file, so that a reader sees either the previous
 // content or the new one, never a part of it. The new file gets the permissions a plain

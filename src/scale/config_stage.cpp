@@ -1,7 +1,6 @@
 #include "scale/config_stage.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/text_files.h"
 
@@ -12,8 +11,11 @@ PortSettings readPortSettings(const std::string& configPath) {
         // Exclusive: a file that appeared since the test is read as it is.
         createMissingTextFile(configPath);
     }
-    const std::vector<std::string> lines = configLines(readFileBytes(configPath));
-    return lines.empty() ? PortSettings{} : cutPortSettings(lines.back());
+    // Kept from cycle to cycle, so that reading an unchanged file allocates nothing.
+    thread_local std::string fileBytes;
+    thread_local std::string lastLine;
+    readFileBytes(configPath, fileBytes);
+    return lastConfigLine(fileBytes, lastLine) ? cutPortSettings(lastLine) : PortSettings{};
 }
 
 void applyPortSettings(const PortSettings& settings, TComPort& port) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvek {
@@ -66,15 +67,17 @@ std::string column(std::string_view line, std::size_t first, std::size_t width) 
     return first > line.size() ? std::string() : std::string(line.substr(first - 1, width));
 }
 
-}  // namespace
-
-std::vector<std::string> configLines(std::string_view fileBytes) {
-    std::vector<std::string> lines;
+// Reads the file's lines one after the other into `text` and calls `lineEnded` after each:
+// LF or CR LF ends a line, a lone CR is dropped, the physical end ends the last line. Ctrl-Z
+// ends the file: at a line's start nothing more is read; inside a line it ends that line's
+// text and the reading. A file ending in a line end has no further empty line.
+template <typename LineEnded>
+void scanConfigLines(std::string_view fileBytes, std::string& text, LineEnded lineEnded) {
     std::size_t at = 0;
     bool ended = false;
     // Before each line: the physical end or a Ctrl-Z ends the file.
     while (!ended && at < fileBytes.size() && fileBytes[at] != kEndOfFile) {
-        std::string text;
+        text.clear();
         while (at < fileBytes.size()) {
             const char c = fileBytes[at];
             if (c == kLineFeed) {
@@ -96,9 +99,27 @@ std::vector<std::string> configLines(std::string_view fileBytes) {
             text += c;
             ++at;
         }
-        lines.push_back(std::move(text));
+        lineEnded();
     }
+}
+
+}  // namespace
+
+std::vector<std::string> configLines(std::string_view fileBytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    scanConfigLines(fileBytes, line, [&] { lines.push_back(std::move(line)); });
     return lines;
+}
+
+bool lastConfigLine(std::string_view fileBytes, std::string& line) {
+    // Each line is read into `line` over the one before; what stays is the last.
+    bool any = false;
+    scanConfigLines(fileBytes, line, [&] { any = true; });
+    if (!any) {
+        line.clear();
+    }
+    return any;
 }
 
 PortSettings cutPortSettings(std::string_view line) {

@@ -27,6 +27,10 @@ struct PortSettings {
 // has no further empty line.
 std::vector<std::string> configLines(std::string_view fileBytes);
 
+// The last of those lines into `line`, whose storage is reused; false (and `line` empty) when
+// the file has no line.
+bool lastConfigLine(std::string_view fileBytes, std::string& line);
+
 // The fixed columns of the configuration line; a short line gives short or empty fields.
 PortSettings cutPortSettings(std::string_view line);
 

@@ -6,9 +6,14 @@ namespace tolvek {
 
 std::size_t ReceiveQueue::append(std::span<const char> bytes) {
     const std::size_t kept = std::min(bytes.size(), freeSpace());
-    for (std::size_t i = 0; i < kept; ++i) {
-        storage_[(head_ + size_ + i) % storage_.size()] = bytes[i];
+    if (kept == 0) {
+        return 0;
     }
+    // The free space runs from the tail to the end of the storage, then on from its start.
+    const std::size_t tail = (head_ + size_) % storage_.size();
+    const std::size_t firstRun = std::min(kept, storage_.size() - tail);
+    std::copy_n(bytes.data(), firstRun, storage_.data() + tail);
+    std::copy_n(bytes.data() + firstRun, kept - firstRun, storage_.data());
     size_ += kept;
     return kept;
 }

@@ -157,6 +157,31 @@ struct LookupCase {
     Value value;
 };
 
+// The cycle reads only the last line, into a buffer it keeps: it must be the lines' last.
+TEST(ConfigFile, LastLineIsTheLastOfTheLines) {
+    const std::string files[] = {
+        "",
+        "\x1A",
+        "\n",
+        "a",
+        "a\r\nb\nc",
+        "a\r\n",
+        "a\n\n",
+        "a\rb\r",
+        "a\x1A"
+        "b\r\nc",
+        "x\r\n\x1A\r\nmore",
+        "mode:com1,4800,n,8,2\r\nmode:com2,9600,e,7,1\r\n",
+        std::string(5000, 'y') + "\r\nshort",
+    };
+    std::string line = "left over from an earlier file";
+    for (const std::string& file : files) {
+        const std::vector<std::string> lines = configLines(file);
+        EXPECT_EQ(lastConfigLine(file, line), !lines.empty()) << file;
+        EXPECT_EQ(line, lines.empty() ? std::string() : lines.back()) << file;
+    }
+}
+
 TEST(ConfigFile, LookupsFoldAsciiCaseAndFallBack) {
     const LookupCase<TBaudRate> bauds[] = {
         {"110", br110},     {"300", br300},       {"600", br600},       {"1200", br1200},

@@ -93,6 +93,23 @@ TEST(TextFiles, FailuresCarryTheInOutCode) {
     }
 }
 
+// Whole files around the size of one read block, read into one buffer that is reused.
+TEST(TextFiles, ReadsWholeFilesIntoAReusedBuffer) {
+    test::TempDir dir;
+    std::string bytes;
+    for (const std::size_t size : {20000u, 0u, 1u, 4095u, 4096u, 4097u, 8192u, 22u}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            content[i] = static_cast<char>((i * 7 + size) % 256);
+        }
+        const std::string path = dir.file("file" + std::to_string(size));
+        test::writeBytes(path, content);
+        readFileBytes(path, bytes);
+        EXPECT_EQ(bytes, content) << size;
+        EXPECT_EQ(readFileBytes(path), content) << size;
+    }
+}
+
 TEST(TextFiles, ReplacedFileGetsPlainCreationPermissions) {
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");

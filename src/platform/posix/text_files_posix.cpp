@@ -75,14 +75,10 @@ std::string fullPath(const std::string& path) {
                         systemErrorText(errnoValue));
 }
 
-// 0 when the existing file at `path` may be replaced, or the errno that refuses it.
-// A file with no write permission bit at all is read-only for everyone, root included,
-// as a read-only file is for every user where this program comes from.
-int replaceRefusal(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return 0;  // nothing there, or nothing we can see: creating it will tell
-    }
+// 0 when the existing file at `path`, whose status is `status`, may be replaced, or the errno
+// that refuses it. A file with no write permission bit at all is read-only for everyone, root
+// included, as a read-only file is for every user where this program comes from.
+int replaceRefusal(const std::string& path, const struct stat& status) {
     if (S_ISDIR(status.st_mode)) {
         return EISDIR;
     }
@@ -96,34 +92,41 @@ int replaceRefusal(const std::string& path) {
     return 0;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseNameOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The same for a file whose status is not known yet.
+int replaceRefusal(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return 0;  // nothing there, or nothing we can see: creating it will tell
+    }
+    return replaceRefusal(path, status);
 }
 
 // A temporary file beside the target, created exclusively with mode 0666 so that the
 // umask gives it the permissions of a plain creation. Removed on destruction unless kept.
+// Its name is built in `name`, whose storage the caller reuses from save to save.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const std::string& target) {
+    TemporaryFile(const std::string& target, std::string& name) : name_(name) {
         thread_local std::mt19937_64 random{std::random_device{}()};
         constexpr std::string_view kLetters =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        const std::string prefix = folderOf(target) + "." + baseNameOf(target) + ".";
+        // FOLDER/.NAME.XXXXXXXX
+        const std::string::size_type slash = target.rfind('/');
+        const std::size_t folderLength = slash == std::string::npos ? 0 : slash + 1;
+        name_.assign(target, 0, folderLength);
+        name_ += '.';
+        name_.append(target, folderLength, std::string::npos);
+        name_ += '.';
+        const std::size_t prefixLength = name_.size();
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = prefix;
+            name_.resize(prefixLength);
             for (int i = 0; i < 8; ++i) {
-                candidate += kLetters[random() % kLetters.size()];
+                name_ += kLetters[random() % kLetters.size()];
             }
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 fd_ = UniqueFd(fd);
-                path_ = std::move(candidate);
+                created_ = true;
                 return;
             }
             if (errno != EEXIST) {
@@ -134,8 +137,8 @@ class TemporaryFile {
         error_ = EEXIST;
     }
     ~TemporaryFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
+        if (created_) {
+            ::unlink(name_.c_str());
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -143,12 +146,13 @@ class TemporaryFile {
 
     int creationError() const { return error_; }
     UniqueFd& descriptor() { return fd_; }
-    const std::string& path() const { return path_; }
-    void keep() { path_.clear(); }
+    const std::string& path() const { return name_; }
+    void keep() { created_ = false; }
 
   private:
     UniqueFd fd_;
-    std::string path_;
+    std::string& name_;
+    bool created_ = false;
     int error_ = 0;
 };
 
@@ -201,12 +205,12 @@ bool createMissingTextFile(const std::string& path) {
     return true;
 }
 
-std::string readFileBytes(const std::string& path) {
+void readFileBytes(const std::string& path, std::string& bytes) {
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         throwInOut(errno);
     }
-    std::string bytes;
+    bytes.clear();
     char block[4096];
     for (;;) {
         const ssize_t got = ::read(file.get(), block, sizeof block);
@@ -216,23 +220,37 @@ std::string readFileBytes(const std::string& path) {
             }
             throwInOut(errno);
         }
-        if (got == 0) {
+        bytes.append(block, static_cast<std::size_t>(got));
+        // A regular file gives less than asked only at its end: no further read to confirm.
+        if (static_cast<std::size_t>(got) < sizeof block) {
             break;
         }
-        bytes.append(block, static_cast<std::size_t>(got));
     }
     if (const int closeError = file.close(); closeError != 0) {
         throwInOut(closeError);
     }
+}
+
+std::string readFileBytes(const std::string& path) {
+    std::string bytes;
+    readFileBytes(path, bytes);
     return bytes;
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {
-    const std::string target = replacedFile(path);
-    if (const int refusal = replaceRefusal(target); refusal != 0) {
+    // One look at the path tells a plain file (its status serves the refusal test as it is)
+    // from a symbolic link (followed first) and from nothing at all.
+    struct stat status {};
+    const bool found = ::lstat(path.c_str(), &status) == 0;
+    const bool link = found && S_ISLNK(status.st_mode);
+    const std::string followed = link ? replacedFile(path) : std::string();
+    const std::string& target = link ? followed : path;
+    const int refusal = link ? replaceRefusal(target) : found ? replaceRefusal(target, status) : 0;
+    if (refusal != 0) {
         throwCannotCreate(path, refusal);
     }
-    TemporaryFile temporary(target);
+    thread_local std::string temporaryName;
+    TemporaryFile temporary(target, temporaryName);
     if (temporary.creationError() != 0) {
         throwCannotCreate(path, temporary.creationError());
     }

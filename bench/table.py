@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Prints bench/run's figures as one table, beside an earlier run's when one is given."""
+import re
+import sys
+
+
+def load(path):
+    figures = {}
+    with open(path) as text:
+        for line in text:
+            key, _, value = line.strip().partition('=')
+            if key:
+                figures[key] = value
+    return figures
+
+
+# Calls a steady cycle cannot do without: the configuration file's existence test and read
+# (open, read, close), the port read, the save (open, write, close, rename) and the weight
+# file's existence test.
+CALL_FLOOR = {'newfstatat': 2, 'openat': 2, 'read': 2, 'close': 2, 'write': 1, 'rename': 1}
+
+
+def rows(f):
+    s = f.get('seconds', '?')
+    out = []
+    add = lambda label, key, floor='': out.append((label, f.get(key, '-'), floor))
+    add('start-up: exec to first tick, ms (median of 3)', 'startup_ms', '1000 + Qt start')
+    add('syscalls per steady cycle (strace, real program)', 'strace.cycle_calls_total',
+        f'{sum(CALL_FLOOR.values())} (+2 save checks)')
+    names = sorted({k.split('.', 2)[2] for k in f if k.startswith('strace.cycle_call.')} |
+                   set(CALL_FLOOR))
+    for name in names:
+        floor = CALL_FLOOR.get(name, 0)
+        add(f'  {name}', f'strace.cycle_call.{name}',
+            f'{floor}{" (+1 lstat)" if name == "newfstatat" else ""}' if name != 'faccessat2'
+            else '0 (+1 read-only check)')
+    add('  cycles counted / with a save', None)
+    out[-1] = (out[-1][0], f"{f.get('strace.cycles', '-')} / {f.get('strace.cycles_with_save', '-')}",
+               '>= 60')
+    add('event-loop calls between cycles, per s', 'strace.between_calls_per_second', '')
+    add('  poll returns between cycles, per s', 'strace.between_call.poll', '')
+    add('instructions per cycle (callgrind, no window)', 'headless.instructions_per_cycle', '')
+    add('heap allocations per cycle (no window)', 'headless.allocations_per_cycle',
+        '1 (read buffer)')
+    add('heap bytes per cycle (no window)', 'headless.allocated_bytes_per_cycle', '')
+    cycles = f.get('headless.cycles', '?')
+    out.append((f'live allocations, start -> {cycles} cycles',
+                f"{f.get('headless.live_allocations_start', '-')} -> "
+                f"{f.get('headless.live_allocations_end', '-')}", 'no growth'))
+    out.append((f'resident KiB, start -> {cycles} cycles',
+                f"{f.get('headless.rss_kib_start', '-')} -> {f.get('headless.rss_kib_end', '-')}",
+                'no growth'))
+    for name, label in (('idle', 'no data'), ('b4800', 'scale at 4800 bit/s'),
+                        ('b115200', 'scale at 115200 bit/s'), ('weights', '4 frames/s'),
+                        ('bare', 'bare Qt window')):
+        add(f'wake-ups per s, {label}', f'wakeups_per_second.{name}',
+            '1 tick + caret' if name != 'bare' else 'caret')
+        add(f'CPU ms per minute, {label} ({s} s run)', f'cpu_ms_per_minute.{name}', '')
+    add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
+    add('peak resident KiB, program (115200 bit/s)', 'peak_kib.b115200', '')
+    add('peak resident KiB, bare Qt window', 'peak_kib.bare', '')
+    return out
+
+
+def main():
+    now = rows(load(sys.argv[1]))
+    before = rows(load(sys.argv[2])) if len(sys.argv) > 2 else None
+    header = ['figure'] + (['before'] if before else []) + ['now', 'floor']
+    # Rows match by their label with the run lengths left out (runs may differ in length).
+    same = lambda label: re.sub(r'\(\d+ s run\)|\d+ cycles', '', label)
+    earlier = {same(label): value for label, value, _ in before} if before else None
+    table = [header]
+    for label, value, floor in now:
+        table.append([label] + ([earlier.get(same(label), '-')] if before else []) +
+                     [value, floor])
+    widths = [max(len(r[c]) for r in table) for c in range(len(header))]
+    for n, r in enumerate(table):
+        print('  '.join(cell.ljust(widths[c]) for c, cell in enumerate(r)).rstrip())
+        if n == 0:
+            print('  '.join('-' * w for w in widths))
+
+
+if __name__ == '__main__':
+    main()
