@@ -4,47 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "app/headless_host.h"
-#include "app/tolvek1s_form.h"
-#include "platform/serial_backend.h"
-#include "scale/config_stage.h"
 #include "support/open_descriptors.h"
-#include "support/pty_pair.h"
-#include "support/pty_watch.h"
-#include "support/temp_dir.h"
+#include "unit/poll_cycle_fixture.h"
 
 namespace tolvek {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The form without a window: real configuration and weight files in a temporary folder,
-// COM1 mapped to a real pseudo-terminal (or to `com1Device` when given).
-class PollCycle : public ::testing::Test {
-  protected:
-    explicit PollCycle(std::string com1Device = {})
-        : serial(
-              createSerialBackend({{"COM1", com1Device.empty() ? pty.slavePath() : com1Device}})) {}
-
-    void configure(const std::string& line) { test::writeBytes(files.configPath, line + "\r\n"); }
-    bool weightFileExists() const { return fs::exists(files.weightPath); }
-    std::string failureOfTick() {
-        try {
-            form.Timer1Timer();
-        } catch (const Failure& failure) {
-            return failure.message();
-        }
-        return {};
-    }
-
-    test::TempDir dir;
-    test::PtyPair pty;
-    test::PtyWatch watch{pty.slavePath()};
-    std::unique_ptr<SerialBackend> serial;
-    HeadlessHost host;
-    FormFiles files = FormFiles::inFolder(dir.path().string());
-    TTolvek1s form{host, *serial, files};
-};
+using test::PollCycle;
 
 TEST_F(PollCycle, ComponentsStartAsStored) {
     EXPECT_EQ(form.Label1->Caption(), "Label1");
@@ -96,9 +64,14 @@ TEST_F(PollCycle, NoPortNameShowsTheMessageAndClosesWithoutTouchingThePort) {
     // The missing configuration file is created holding one empty line.
     form.Timer1Timer();
     EXPECT_EQ(test::readBytes(files.configPath), "\r\n");
-    EXPECT_EQ(host.messages(), std::vector<std::string>{kConfigureMessage});
+    EXPECT_EQ(host.messages(),
+              std::vector<std::string>{"Configure o Arquivo ConfigPorta Localizado no "
+                                       "C:\\Tolvek,Ex:mode:com1,4800,n,8,2"});
     EXPECT_TRUE(host.closeRequested());
+    // Nothing after the configuration stage ran: no device was opened or read.
     EXPECT_FALSE(form.ComPort1->Connected());
+    EXPECT_EQ(serial.calls.total(), 0);
+    EXPECT_TRUE(test::deviceIsFree(pty.slavePath()));
     EXPECT_EQ(form.Label1->Caption(), "Label1");
     EXPECT_EQ(form.Memo1->Text(), "Memo1");
     EXPECT_FALSE(weightFileExists());
@@ -146,7 +119,7 @@ TEST_F(PollCycle, FailedReadSkipsTheShowAndEverythingAfterIt) {
 
 TEST_F(PollCycle, DestroyingTheFormClosesThePort) {
     configure("mode:com1,4800,n,8,1");
-    auto own = std::make_unique<TTolvek1s>(host, *serial, files);
+    auto own = std::make_unique<TTolvek1s>(host, serial, files);
     own->Timer1Timer();
     ASSERT_TRUE(own->ComPort1->Connected());
     pty.closeSlave();
