@@ -32,7 +32,7 @@ TTolvek1s::~TTolvek1s() {
 }
 
 void TTolvek1s::Timer1Timer() {
-    const PortSettings settings = readPortSettings(files_.configPath);
+    const PortSettings settings = configReader_.read(files_.configPath);
     if (settings.port.empty()) {
         // At the cap of open boxes the message goes to standard error and no close follows.
         if (host_.showMessage(kConfigureMessage)) {

@@ -18,6 +18,7 @@
 #include "app/memo.h"
 #include "app/timer.h"
 #include "scale/com_port.h"
+#include "scale/config_stage.h"
 
 namespace tolvek {
 
@@ -59,6 +60,7 @@ class TTolvek1s {
   private:
     FormHost& host_;
     FormFiles files_;
+    ConfigFileReader configReader_;
 };
 
 }  // namespace tolvek

@@ -3,43 +3,40 @@
 #include <algorithm>
 
 namespace tolvek {
+namespace {
+
+// Stores a changed value, then applies it; setting the value already held does nothing.
+template <typename T, typename Apply>
+void storeChanged(T& field, T value, Apply apply) {
+    if (field != value) {
+        field = value;
+        apply();
+    }
+}
+
+}  // namespace
 
 // --- owned setting objects -----------------------------------------------------------------
 
 void TComParity::setBits(TParityBits value) {
-    if (bits_ != value) {
-        bits_ = value;
-        port_.applyLine();
-    }
+    storeChanged(bits_, value, [this] { port_.applyLine(); });
 }
 
 void TComParity::setCheck(bool value) {
-    if (check_ != value) {
-        check_ = value;
-        port_.applyLine();
-    }
+    storeChanged(check_, value, [this] { port_.applyLine(); });
 }
 
 void TComParity::setReplace(bool value) {
-    if (replace_ != value) {
-        replace_ = value;
-        port_.applyLine();
-    }
+    storeChanged(replace_, value, [this] { port_.applyLine(); });
 }
 
 void TComParity::setReplaceChar(std::uint8_t value) {
-    if (replaceChar_ != value) {
-        replaceChar_ = value;
-        port_.applyLine();
-    }
+    storeChanged(replaceChar_, value, [this] { port_.applyLine(); });
 }
 
 template <typename T>
 void TComFlowControl::change(T& field, T value) {
-    if (field != value) {
-        field = value;
-        port_.applyLine();
-    }
+    storeChanged(field, value, [this] { port_.applyLine(); });
 }
 
 template void TComFlowControl::change<bool>(bool&, bool);
@@ -48,24 +45,15 @@ template void TComFlowControl::change<TDTRFlowControl>(TDTRFlowControl&, TDTRFlo
 template void TComFlowControl::change<TRTSFlowControl>(TRTSFlowControl&, TRTSFlowControl);
 
 void TComTimeouts::change(std::int32_t& field, std::int32_t value) {
-    if (field != value) {
-        field = value;
-        port_.applyTimeouts();
-    }
+    storeChanged(field, value, [this] { port_.applyTimeouts(); });
 }
 
 void TComBuffer::setInputSize(std::int32_t value) {
-    if (inputSize_ != value) {
-        inputSize_ = value;
-        port_.applyQueueSizes();
-    }
+    storeChanged(inputSize_, value, [this] { port_.applyQueueSizes(); });
 }
 
 void TComBuffer::setOutputSize(std::int32_t value) {
-    if (outputSize_ != value) {
-        outputSize_ = value;
-        port_.applyQueueSizes();
-    }
+    storeChanged(outputSize_, value, [this] { port_.applyQueueSizes(); });
 }
 
 // --- the port ------------------------------------------------------------------------------
@@ -93,45 +81,27 @@ void TComPort::setPort(const std::string& name) {
 }
 
 void TComPort::setBaudRate(TBaudRate value) {
-    if (baudRate_ != value) {
-        baudRate_ = value;
-        applyLine();
-    }
+    storeChanged(baudRate_, value, [this] { applyLine(); });
 }
 
 void TComPort::setCustomBaudRate(std::int32_t value) {
-    if (customBaudRate_ != value) {
-        customBaudRate_ = value;
-        applyLine();
-    }
+    storeChanged(customBaudRate_, value, [this] { applyLine(); });
 }
 
 void TComPort::setStopBits(TStopBits value) {
-    if (stopBits_ != value) {
-        stopBits_ = value;
-        applyLine();
-    }
+    storeChanged(stopBits_, value, [this] { applyLine(); });
 }
 
 void TComPort::setDataBits(TDataBits value) {
-    if (dataBits_ != value) {
-        dataBits_ = value;
-        applyLine();
-    }
+    storeChanged(dataBits_, value, [this] { applyLine(); });
 }
 
 void TComPort::setDiscardNull(bool value) {
-    if (discardNull_ != value) {
-        discardNull_ = value;
-        applyLine();
-    }
+    storeChanged(discardNull_, value, [this] { applyLine(); });
 }
 
 void TComPort::setEventChar(std::uint8_t value) {
-    if (eventChar_ != value) {
-        eventChar_ = value;
-        applyLine();
-    }
+    storeChanged(eventChar_, value, [this] { applyLine(); });
 }
 
 void TComPort::setConnected(bool value) {

@@ -6,16 +6,13 @@
 
 namespace tolvek {
 
-PortSettings readPortSettings(const std::string& configPath) {
+PortSettings ConfigFileReader::read(const std::string& configPath) {
     if (!fileExists(configPath)) {
         // Exclusive: a file that appeared since the test is read as it is.
         createMissingTextFile(configPath);
     }
-    // Kept from cycle to cycle, so that reading an unchanged file allocates nothing.
-    thread_local std::string fileBytes;
-    thread_local std::string lastLine;
-    readFileBytes(configPath, fileBytes);
-    return lastConfigLine(fileBytes, lastLine) ? cutPortSettings(lastLine) : PortSettings{};
+    readFileBytes(configPath, fileBytes_);
+    return lastConfigLine(fileBytes_, lastLine_) ? cutPortSettings(lastLine_) : PortSettings{};
 }
 
 void applyPortSettings(const PortSettings& settings, TComPort& port) {

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/program_process.h"
 #include "support/pty_pair.h"
+#include "support/spawned_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -16,26 +17,45 @@ namespace tolvek {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::SpawnedProcess;
+
+// Its exit code once it has ended by itself; -1 if it was killed or still runs at the deadline.
+int exitCodeOf(SpawnedProcess& program) {
+    program.waitForExit(20s);
+    return program.exitCode();
+}
+
+// Everything it writes on standard output until it closes it.
+std::string outputOf(SpawnedProcess& program) {
+    std::string all;
+    while (const auto line = program.readLine()) {
+        all += *line + '\n';
+    }
+    return all;
+}
 
 class Program : public ::testing::Test {
   protected:
-    test::ProgramProcess start(const std::vector<std::string>& args) {
-        return test::ProgramProcess(TOLVEK_BINARY, args, output.path().string());
+    // Standard output on a pipe, standard error in `errorFile` of its own.
+    static test::LaunchPlan launch(std::vector<std::string> args, const std::string& errorFile) {
+        return {TOLVEK_BINARY, std::move(args), {}, true, errorFile};
     }
     test::TempDir output;
     test::TempDir drive;
 };
 
 TEST_F(Program, VersionAndHelp) {
-    auto version = start({"--version"});
-    EXPECT_EQ(version.wait(), 0);
-    EXPECT_EQ(version.standardOutput().rfind("tolvek1s ", 0), 0u);
+    SpawnedProcess version(launch({"--version"}, output.file("version.err")));
+    EXPECT_EQ(outputOf(version).rfind("tolvek1s ", 0), 0u);
+    EXPECT_EQ(exitCodeOf(version), 0);
 
-    auto help = start({"--help"});
-    EXPECT_EQ(help.wait(), 0);
+    SpawnedProcess help(launch({"--help"}, output.file("help.err")));
+    const std::string helpText = outputOf(help);
+    EXPECT_EQ(exitCodeOf(help), 0);
     for (const char* option :
          {"--dir DIR", "--port NAME=DEVICE", "--maximized", "--minimized", "--version"}) {
-        EXPECT_NE(help.standardOutput().find(option), std::string::npos) << option;
+        EXPECT_NE(helpText.find(option), std::string::npos) << option;
     }
 }
 
@@ -48,11 +68,13 @@ TEST_F(Program, MalformedOptionIsRefusedBeforeAnyCycleRuns) {
         {{"--dir", drive.path().string(), "--colour"}, "'--colour'"},
         {{"--dir", drive.path().string(), "-platform"}, "'-platform' needs a value"},
     };
+    int run = 0;
     for (const auto& c : cases) {
-        auto program = start(c.args);
-        EXPECT_EQ(program.wait(), 2) << c.mentions;
-        EXPECT_NE(program.standardError().find(c.mentions), std::string::npos)
-            << program.standardError();
+        const std::string errors = output.file("malformed" + std::to_string(++run) + ".err");
+        SpawnedProcess program(launch(c.args, errors));
+        EXPECT_EQ(exitCodeOf(program), 2) << c.mentions;
+        EXPECT_NE(test::readBytes(errors).find(c.mentions), std::string::npos)
+            << test::readBytes(errors);
     }
     EXPECT_TRUE(fs::is_empty(drive.path()));
 }
@@ -62,33 +84,36 @@ TEST_F(Program, PublishesWhatTheScaleSendsAndEndsWithCodeZeroOnSignals) {
     test::writeBytes(drive.file("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
     for (const int signal : {SIGTERM, SIGINT}) {
         fs::remove(drive.file("Peso.txt"));
-        auto program = start({"--dir", drive.path().string(), "--port", "com1=" + pty.slavePath(),
-                              "-platform", "offscreen"});
+        const std::string errors = output.file("signal" + std::to_string(signal) + ".err");
+        SpawnedProcess program(launch({"--dir", drive.path().string(), "--port",
+                                       "com1=" + pty.slavePath(), "-platform", "offscreen"},
+                                      errors));
         // The first cycle opens the port; its weight-file check creates the weight file.
         ASSERT_TRUE(test::waitUntil([&] { return fs::exists(drive.file("Peso.txt")); }))
-            << program.standardError();
+            << test::readBytes(errors);
         pty.write("E001250\r\n");
         EXPECT_TRUE(
             test::waitUntil([&] { return test::readBytes(drive.file("Peso.txt")) == "001250"; }));
         program.signal(signal);
-        EXPECT_EQ(program.wait(), 0) << signal;
+        EXPECT_EQ(exitCodeOf(program), 0) << signal;
     }
 }
 
 TEST_F(Program, AbsentPortReportsEveryTickUntilTheEnd) {
     test::writeBytes(drive.file("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
-    auto program = start({"--dir", drive.path().string(), "--port", "COM1=" + drive.file("absent"),
-                          "-platform", "offscreen"});
+    const std::string errors = output.file("absent.err");
+    SpawnedProcess program(launch({"--dir", drive.path().string(), "--port",
+                                   "COM1=" + drive.file("absent"), "-platform", "offscreen"},
+                                  errors));
     // Error boxes cannot be answered here; they stack up to the cap, then further
     // failures go to standard error, one per tick.
     const std::string line = "Tolvek1s: Unable to open com port (Error: 2)\n";
-    ASSERT_TRUE(
-        test::waitUntil([&] { return program.standardError().find(line) != std::string::npos; },
-                        std::chrono::seconds(30)));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::readBytes(errors).find(line) != std::string::npos; }, 30s));
     EXPECT_TRUE(program.running());
     EXPECT_FALSE(fs::exists(drive.file("Peso.txt")));
     program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(exitCodeOf(program), 0);
 }
 
 }  // namespace

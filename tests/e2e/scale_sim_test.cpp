@@ -97,6 +97,24 @@ TEST(ScaleSim, EndsWithExitZeroAfterItsDurationOrOnSigint) {
     EXPECT_EQ(interrupted.process().exitCode(), 0);
 }
 
+TEST(ScaleSim, SilentScaleHoldsTheLineAndSendsNothing) {
+    Scale silent({"--silent", "--duration", "1"});
+    const int fd = ::open(silent.device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string heard;
+    ASSERT_TRUE(waitUntil([&] {
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            heard.append(buffer, static_cast<std::size_t>(n));
+        }
+        return !silent.process().running();
+    }));
+    ::close(fd);
+    EXPECT_EQ(heard, "");
+    EXPECT_EQ(silent.process().exitCode(), 0);
+}
+
 TEST(ScaleSim, RefusesAPathThatIsNotALinkAndABadCommandLine) {
     TempDir dir;
     writeBytes(dir.file("precious"), "keep me");

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "platform/posix/line_rate.h"
 #include "platform/serial_backend.h"
+#include "support/child_process.h"
 #include "support/counting_serial_backend.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -300,23 +300,19 @@ TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
         EXPECT_FALSE(port.Connected());
 
         // Another process fares no better.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int outcome = 1;
+        const test::ChildOutcome other = test::runInChild([&](std::string& report) {
             try {
                 createSerialBackend({{"COM1", pty.slavePath()}})->open("COM1");
+                report = "the open passed";
             } catch (const EComPort& e) {
-                outcome = (e.kind() == CE_OpenFailed && e.systemError() > 0) ? 0 : 2;
-            } catch (...) {
-                outcome = 3;
+                if (e.kind() == CE_OpenFailed && e.systemError() > 0) {
+                    return 0;
+                }
+                report = std::string("wrong error: ") + e.what();
             }
-            ::_exit(outcome);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 1;
+        });
+        EXPECT_EQ(other.exitCode, 0) << other.report;
     }  // destroying the first port releases the device
     port.Open();
     EXPECT_TRUE(port.Connected());
@@ -325,38 +321,28 @@ TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
 // Root passes TIOCEXCL by, so this runs as an unprivileged user: there the kernel itself
 // refuses a second open (EBUSY), and a port that let go must let the next opener in.
 TEST(ScalePortExclusive, HoldsAgainstUnprivilegedOpenersAndIsLiftedOnClose) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t nobody = 65534;
-        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-            ::_exit(10);
-        }
-        int outcome = 0;
+    const test::ChildOutcome outcome = test::runInChild([](std::string& report) {
+        test::becomeUnprivileged();
+        test::PtyPair pty;  // created by the unprivileged user, so it may open the slave
+        auto backend = createSerialBackend({{"COM1", pty.slavePath()}});
+        TComPort first(*backend);
+        TComPort second(*backend);
+        first.Open();
         try {
-            test::PtyPair pty;  // created by the unprivileged user, so it may open the slave
-            auto backend = createSerialBackend({{"COM1", pty.slavePath()}});
-            TComPort first(*backend);
-            TComPort second(*backend);
-            first.Open();
-            try {
-                second.Open();
-                outcome = 11;
-            } catch (const EComPort& e) {
-                outcome = (e.kind() == CE_OpenFailed && e.systemError() == EBUSY) ? 0 : 12;
-            }
-            first.Close();
             second.Open();
-        } catch (...) {
-            outcome = 13;
+            report = "the second open passed";
+            return 1;
+        } catch (const EComPort& e) {
+            if (e.kind() != CE_OpenFailed || e.systemError() != EBUSY) {
+                report = std::string("wrong error on the second open: ") + e.what();
+                return 1;
+            }
         }
-        ::_exit(outcome);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "10 setuid failed, 11 second open passed, 12 wrong error, 13 reopen failed";
+        first.Close();
+        second.Open();  // a failure here is reported as an unexpected exception
+        return 0;
+    });
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
 }
 
 TEST_F(ScalePort, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {

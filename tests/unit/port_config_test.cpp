@@ -104,12 +104,14 @@ const ConfigCase kConfigCases[] = {
 };
 
 TEST(ConfigFile, EachFileGivesTheSettingsOrNoPortName) {
+    // One reader for every file, as the cycle keeps one from tick to tick.
+    ConfigFileReader reader;
     for (const ConfigCase& c : kConfigCases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string path = dir.file("ConfigPorta.txt");
         test::writeBytes(path, c.bytes);
-        EXPECT_EQ(givenFrom(readPortSettings(path)), c.given);
+        EXPECT_EQ(givenFrom(reader.read(path)), c.given);
         EXPECT_EQ(test::readBytes(path), c.bytes) << "the file must not change";
     }
 }
@@ -117,7 +119,7 @@ TEST(ConfigFile, EachFileGivesTheSettingsOrNoPortName) {
 TEST(ConfigFile, MissingFileIsCreatedHoldingOneEmptyLine) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
-    EXPECT_EQ(readPortSettings(path), PortSettings{});
+    EXPECT_EQ(ConfigFileReader().read(path), PortSettings{});
     EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
 }
 
@@ -125,9 +127,10 @@ TEST(ConfigFile, FolderOfThatNameIsAccessDeniedEveryTime) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
     std::filesystem::create_directory(path);
+    ConfigFileReader reader;
     for (int cycle = 0; cycle < 2; ++cycle) {
         try {
-            readPortSettings(path);
+            reader.read(path);
             ADD_FAILURE() << "a folder must not be read as the configuration file";
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.code(), 5);

@@ -19,6 +19,7 @@ TEST(ScaleSimOptions, DefaultsPaceLikeA4800Baud8N2LineWithSteadyCrLfFrames) {
     EXPECT_EQ(options.line, (LineFormat{4800, 'n', 8, 2}));
     EXPECT_FALSE(options.rate);
     EXPECT_FALSE(options.duration);
+    EXPECT_FALSE(options.silent);
     EXPECT_FALSE(options.help);
 }
 
@@ -26,7 +27,7 @@ TEST(ScaleSimOptions, TakesEveryOptionInBothSpellings) {
     const ParsedOptions parsed =
         parseSimOptions({"--device", "/dev/ttyUSB0", "--link=/tmp/scale", "--scenario", "pour",
                          "--weight", "000042", "--frames=f.txt", "--frame-end", "lf", "--line",
-                         "9600,e,7,1", "--rate=2.5", "--duration", "15", "--help"});
+                         "9600,e,7,1", "--rate=2.5", "--duration", "15", "--silent", "--help"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const SimOptions& options = *parsed.options;
     EXPECT_EQ(options.device, "/dev/ttyUSB0");
@@ -38,6 +39,7 @@ TEST(ScaleSimOptions, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.line, (LineFormat{9600, 'e', 7, 1}));
     EXPECT_EQ(options.rate, 2.5);
     EXPECT_EQ(options.duration, 15.0);
+    EXPECT_TRUE(options.silent);
     EXPECT_TRUE(options.help);
 }
 
@@ -67,9 +69,9 @@ TEST(ScaleSimOptions, RefusesBadCommandLinesNamingTheOption) {
 
 TEST(ScaleSimOptions, HelpNamesEveryOptionAndScenario) {
     const std::string help = usageText();
-    for (const char* word :
-         {"--scenario", "--weight", "--frames", "--frame-end", "--line", "--rate", "--device",
-          "--link", "--duration", "--help", "steady", "pour", "statuses", "noise", "436"}) {
+    for (const char* word : {"--scenario", "--weight", "--frames", "--frame-end", "--line",
+                             "--rate", "--device", "--link", "--duration", "--silent", "--help",
+                             "steady", "pour", "statuses", "noise", "436"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -123,19 +123,26 @@ TEST(TextFiles, ReplacedFileGetsPlainCreationPermissions) {
     }
 }
 
+// In a child: 0 with the message of the EFCreateError that refused the replacement as the
+// report, 1 when the file was replaced.
+int replaceReportingRefusal(const std::string& path, const std::string& bytes,
+                            std::string& report) {
+    try {
+        replaceFileContent(path, bytes);
+    } catch (const EFCreateError& e) {
+        report = e.message();
+        return 0;
+    }
+    return 1;
+}
+
 TEST(TextFiles, FolderThatRefusesCreationGivesCannotCreate) {
     test::TempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // nobody may create files here
     const std::string path = dir.file("Peso.txt");
     const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
         test::becomeUnprivileged();
-        try {
-            replaceFileContent(path, "001250");
-        } catch (const EFCreateError& e) {
-            report = e.message();
-            return 0;
-        }
-        return 1;
+        return replaceReportingRefusal(path, "001250", report);
     });
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
     EXPECT_EQ(outcome.report, "Cannot create file \"" + path + "\". Permission denied");
@@ -151,13 +158,7 @@ TEST(TextFiles, MessageNamesTheFullPathOfARelativeName) {
         if (::chdir(dir.path().c_str()) != 0) {
             return 2;
         }
-        try {
-            replaceFileContent("Peso.txt", "009999");
-        } catch (const EFCreateError& e) {
-            report = e.message();
-            return 0;
-        }
-        return 1;
+        return replaceReportingRefusal("Peso.txt", "009999", report);
     });
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
     EXPECT_EQ(outcome.report, "Cannot create file \"" + path + "\". Permission denied");

@@ -55,7 +55,12 @@ int run(const SimOptions& options) {
         link.emplace(options.link, line.path());
     }
     std::cout << line.path() << std::endl;
-    sendFrames(line, plan, SendPace{bytesPerSecond(options.line), options.rate, options.duration});
+    if (options.silent) {
+        waitForStop(options.duration);
+    } else {
+        sendFrames(line, plan,
+                   SendPace{bytesPerSecond(options.line), options.rate, options.duration});
+    }
     return 0;
 }
 

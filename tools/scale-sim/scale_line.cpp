@@ -118,22 +118,6 @@ void applyLine(int fd, const std::string& path, const LineFormat& line) {
 
 }  // namespace
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = other.release();
-    }
-    return *this;
-}
-
 ScaleLine ScaleLine::openPseudoTerminal() {
     int master = -1;
     int slave = -1;

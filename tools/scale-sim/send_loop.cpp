@@ -91,4 +91,8 @@ void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pa
     }
 }
 
+void waitForStop(std::optional<double> durationSeconds) {
+    waitUntil(durationSeconds ? nowNs() + std::llround(*durationSeconds * 1e9) : INT64_MAX);
+}
+
 }  // namespace tolvek::sim

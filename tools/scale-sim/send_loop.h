@@ -21,4 +21,7 @@ void blockStopSignals();
 // Returns when the duration is over or a stop signal came.
 void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pace);
 
+// Sends nothing; returns when the duration is over or a stop signal came.
+void waitForStop(std::optional<double> durationSeconds);
+
 }  // namespace tolvek::sim

@@ -83,6 +83,10 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
             options.help = true;
             continue;
         }
+        if (arg == "--silent") {
+            options.silent = true;
+            continue;
+        }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         if (std::find(kValueOptions.begin(), kValueOptions.end(), name) == kValueOptions.end()) {
@@ -129,6 +133,7 @@ Options:
                      carries 4800 / (1 start + 8 data + 2 stop) = 436 bytes a second);
                      with --device it is also applied to the device
   --rate N           send N frames a second instead of pacing like the line
+  --silent           send nothing, only hold the line (a scale that is switched off)
   --device PATH      send on this device (a serial port, or one end of a socat pair)
                      instead of a new pseudo-terminal
   --link PATH        also make PATH a symbolic link to the device (replacing an older
