@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/device_is_free.h"
 #include "support/spawned_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace tolvek::e2e {
+
+using test::deviceIsFree;
 
 using namespace std::chrono_literals;
 using test::LaunchPlan;
@@ -74,20 +77,6 @@ inline void writeConfig(const TempDir& dir, const std::string& bytes) {
 
 inline bool fileHolds(const TempDir& dir, const char* name, const std::string& bytes) {
     return ::access(dir.file(name).c_str(), F_OK) == 0 && readBytes(dir.file(name)) == bytes;
-}
-
-// True when nobody holds the device: it opens, takes an exclusive lock at once, and is not
-// left in exclusive mode.
-inline bool deviceIsFree(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int exclusive = 1;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    const bool queried = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0;
-    ::close(fd);
-    return locked && queried && exclusive == 0;
 }
 
 }  // namespace tolvek::e2e

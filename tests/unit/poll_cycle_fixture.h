@@ -21,24 +21,12 @@
 #include "platform/posix/line_rate.h"
 #include "platform/serial_backend.h"
 #include "support/counting_serial_backend.h"
+#include "support/device_is_free.h"
 #include "support/pty_pair.h"
 #include "support/pty_watch.h"
 #include "support/temp_dir.h"
 
 namespace tolvek::test {
-
-// No port holds the device: it opens, takes the lock and is not exclusive.
-inline bool deviceIsFree(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int exclusive = 1;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    const bool queried = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0;
-    ::close(fd);
-    return locked && queried && exclusive == 0;
-}
 
 // The bit rate and the two-stop-bits flag the slave's line has now (read through the master).
 inline std::uint32_t lineRateOf(const PtyPair& pty) {
