@@ -9,14 +9,14 @@
 namespace tolvek {
 
 class Failure : public std::exception {
-public:
+  public:
     Failure(std::string kindName, std::string message)
         : kindName_(std::move(kindName)), message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const { return message_; }
     const std::string& kindName() const { return kindName_; }
 
-private:
+  private:
     std::string kindName_;
     std::string message_;
 };
@@ -27,24 +27,23 @@ std::string inOutErrorText(int code);
 // A text-file operation failed with `code` (2 not found, 3 bad path, 4 too many files,
 // 5 access denied, 100+ the runtime's own codes, anything else as it is).
 class EInOutError : public Failure {
-public:
+  public:
     explicit EInOutError(int code) : Failure("EInOutError", inOutErrorText(code)), code_(code) {}
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 // A file could not be created or replaced: "Cannot create file "<path>". <system text>".
 class EFCreateError : public Failure {
-public:
-    explicit EFCreateError(std::string message)
-        : Failure("EFCreateError", std::move(message)) {}
+  public:
+    explicit EFCreateError(std::string message) : Failure("EFCreateError", std::move(message)) {}
 };
 
 // Writing a file's block failed: "Stream write error".
 class EWriteError : public Failure {
-public:
+  public:
     EWriteError() : Failure("EWriteError", "Stream write error") {}
 };
 

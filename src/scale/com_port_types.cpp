@@ -4,22 +4,38 @@ namespace tolvek {
 
 std::uint32_t baudRateValue(TBaudRate rate, std::int32_t customBaudRate) {
     switch (rate) {
-        case brCustom: return static_cast<std::uint32_t>(customBaudRate);
-        case br110: return 110;
-        case br300: return 300;
-        case br600: return 600;
-        case br1200: return 1200;
-        case br2400: return 2400;
-        case br4800: return 4800;
-        case br9600: return 9600;
-        case br14400: return 14400;
-        case br19200: return 19200;
-        case br38400: return 38400;
-        case br56000: return 56000;
-        case br57600: return 57600;
-        case br115200: return 115200;
-        case br128000: return 128000;
-        case br256000: return 256000;
+        case brCustom:
+            return static_cast<std::uint32_t>(customBaudRate);
+        case br110:
+            return 110;
+        case br300:
+            return 300;
+        case br600:
+            return 600;
+        case br1200:
+            return 1200;
+        case br2400:
+            return 2400;
+        case br4800:
+            return 4800;
+        case br9600:
+            return 9600;
+        case br14400:
+            return 14400;
+        case br19200:
+            return 19200;
+        case br38400:
+            return 38400;
+        case br56000:
+            return 56000;
+        case br57600:
+            return 57600;
+        case br115200:
+            return 115200;
+        case br128000:
+            return 128000;
+        case br256000:
+            return 256000;
     }
     return 9600;
 }
@@ -30,15 +46,24 @@ int dataBitsValue(TDataBits bits) {
 
 const char* comExceptionText(TComExceptions kind) {
     switch (kind) {
-        case CE_OpenFailed: return "Unable to open com port";
-        case CE_ReadFailed: return "ReadFile function failed";
-        case CE_PurgeFailed: return "PurgeComm function failed";
-        case CE_SetStateFailed: return "SetCommState function failed";
-        case CE_TimeoutsFailed: return "SetCommTimeouts failed";
-        case CE_SetupComFailed: return "SetupComm function failed";
-        case CE_ClearComFailed: return "ClearCommError function failed";
-        case CE_ModemStatFailed: return "GetCommModemStatus function failed";
-        case CEPortNotOpen: return "Port Not Open";
+        case CE_OpenFailed:
+            return "Unable to open com port";
+        case CE_ReadFailed:
+            return "ReadFile function failed";
+        case CE_PurgeFailed:
+            return "PurgeComm function failed";
+        case CE_SetStateFailed:
+            return "SetCommState function failed";
+        case CE_TimeoutsFailed:
+            return "SetCommTimeouts failed";
+        case CE_SetupComFailed:
+            return "SetupComm function failed";
+        case CE_ClearComFailed:
+            return "ClearCommError function failed";
+        case CE_ModemStatFailed:
+            return "GetCommModemStatus function failed";
+        case CEPortNotOpen:
+            return "Port Not Open";
     }
     return "";
 }

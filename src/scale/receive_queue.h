@@ -10,7 +10,7 @@
 namespace tolvek {
 
 class ReceiveQueue {
-public:
+  public:
     explicit ReceiveQueue(std::size_t capacity) : storage_(capacity) {}
 
     std::size_t size() const { return size_; }
@@ -25,7 +25,7 @@ public:
     // Empties the queue and changes its capacity.
     void resize(std::size_t capacity);
 
-private:
+  private:
     std::vector<char> storage_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;

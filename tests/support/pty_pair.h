@@ -13,7 +13,7 @@
 namespace tolvek::test {
 
 class PtyPair {
-public:
+  public:
     PtyPair() {
         int slave = -1;
         char name[256] = {};
@@ -60,7 +60,7 @@ public:
         }
     }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
