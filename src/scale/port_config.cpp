@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "scale/ascii_case.h"
+
 namespace tolvek {
 namespace {
 
@@ -39,16 +41,6 @@ constexpr Name<TDataBits> kDataBitsNames[] = {
     {"7", dbSeven},
     {"8", dbEight},
 };
-
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return upperAscii(x) == upperAscii(y);
-           });
-}
 
 // The first name equal to `text` (ASCII letters folded to upper case) gives its value;
 // no match gives the fallback.

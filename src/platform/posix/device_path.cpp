@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "scale/ascii_case.h"
+
 namespace tolvek {
 
 namespace {
-
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
-}
 
 // n of "COMn" with n >= 1 written in plain decimal (no sign, no leading zero).
 std::optional<std::uint32_t> comPortNumber(std::string_view name) {
