@@ -28,8 +28,7 @@ void TApplication::showException(std::string_view message) {
         return;
     }
     const std::string text = errorBoxText(message);
-    if (openBoxes_ >= kMaxOpenBoxes) {
-        overflow_ << kApplicationTitle << ": " << text << std::endl;
+    if (overflowed(text)) {
         return;
     }
     const OpenBox counted(openBoxes_);
@@ -40,12 +39,19 @@ bool TApplication::messageDlg(std::string_view text) {
     if (terminated_) {
         return false;
     }
-    if (openBoxes_ >= kMaxOpenBoxes) {
-        overflow_ << kApplicationTitle << ": " << text << std::endl;
+    if (overflowed(text)) {
         return false;
     }
     const OpenBox counted(openBoxes_);
     boxes_.showMessageDialog(std::string(text));
+    return true;
+}
+
+bool TApplication::overflowed(std::string_view text) {
+    if (openBoxes_ < kMaxOpenBoxes) {
+        return false;
+    }
+    overflow_ << kApplicationTitle << ": " << text << std::endl;
     return true;
 }
 

@@ -63,6 +63,9 @@ class TApplication {
         int& count_;
     };
 
+    // At the cap, writes `text` to the overflow stream instead of a box and returns true.
+    bool overflowed(std::string_view text);
+
     BoxPresenter& boxes_;
     std::ostream& overflow_;
     int openBoxes_ = 0;
