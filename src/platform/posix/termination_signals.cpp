@@ -40,9 +40,9 @@ TerminationSignals::TerminationSignals() {
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         fail("pipe2", errno);
     }
-    readFd_ = fds[0];
-    writeFd_ = fds[1];
-    gWriteFd.store(writeFd_);
+    readFd_ = UniqueFd(fds[0]);
+    writeFd_ = UniqueFd(fds[1]);
+    gWriteFd.store(writeFd_.get());
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -60,8 +60,6 @@ TerminationSignals::TerminationSignals() {
     }
     if (failedCall != nullptr) {
         gWriteFd.store(-1);
-        ::close(readFd_);
-        ::close(writeFd_);
         fail(failedCall, failedError);
     }
 }
@@ -70,13 +68,11 @@ TerminationSignals::~TerminationSignals() {
     ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
     ::sigaction(SIGINT, &gPreviousInt, nullptr);
     gWriteFd.store(-1);
-    ::close(readFd_);
-    ::close(writeFd_);
 }
 
 void TerminationSignals::drain() const {
     char buffer[64];
-    while (::read(readFd_, buffer, sizeof buffer) > 0) {
+    while (::read(readFd_.get(), buffer, sizeof buffer) > 0) {
     }
 }
 

@@ -3,6 +3,8 @@
 // read end and end the program the same way as closing its window. One instance at a time;
 // destroying it restores the previous handlers.
 
+#include "platform/posix/unique_fd.h"
+
 namespace tolvek {
 
 class TerminationSignals {
@@ -14,13 +16,13 @@ class TerminationSignals {
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     // Becomes readable once a signal has come.
-    int readFd() const { return readFd_; }
+    int readFd() const { return readFd_.get(); }
     // Takes the bytes written so far.
     void drain() const;
 
   private:
-    int readFd_ = -1;
-    int writeFd_ = -1;
+    UniqueFd readFd_;
+    UniqueFd writeFd_;
 };
 
 }  // namespace tolvek
