@@ -1,4 +1,5 @@
 #include "platform/qt/box_presenter.h"
+#include "platform/qt/latin1.h"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -43,8 +44,7 @@ class MessageDialog : public QDialog {
 }  // namespace
 
 void QtBoxPresenter::showErrorBox(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), fromLatin1(text),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
@@ -56,8 +56,7 @@ void QtBoxPresenter::showMessageDialog(const std::string& text) {
     MessageDialog dialog;
     dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
 
-    auto* message =
-        new QLabel(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), &dialog);
+    auto* message = new QLabel(fromLatin1(text), &dialog);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     // Lines fill up to half the screen's width; the dialog fits the widest of them.

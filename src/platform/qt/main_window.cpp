@@ -10,13 +10,10 @@
 
 #include "app/application.h"
 #include "app/form_layout.h"
+#include "platform/qt/latin1.h"
 
 namespace tolvek {
 namespace {
-
-QString fromLatin1(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // The memo's text as bytes: Latin-1, with CR LF line breaks.
 std::string toMemoBytes(const QString& text) {

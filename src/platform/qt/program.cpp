@@ -12,6 +12,7 @@
 
 #include "app/error_text.h"
 #include "platform/posix/termination_signals.h"
+#include "platform/qt/latin1.h"
 #include "platform/serial_backend.h"
 
 namespace tolvek {
@@ -101,8 +102,7 @@ int reportStartupFailure(std::string_view kind, std::string_view message, std::o
     const std::string text = applicationErrorText(kind, module.toStdString(), place, message);
     err << kApplicationErrorCaption << ": " << text << std::endl;
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationErrorCaption),
-                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok);
+                    fromLatin1(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     // Window titles carry the display name unless they equal it: this box is titled alone.
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationErrorCaption));
