@@ -4,7 +4,7 @@
 
 #include "app/error_text.h"
 #include "app/timer.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace tolvek {
 

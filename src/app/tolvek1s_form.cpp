@@ -1,9 +1,11 @@
 #include "app/tolvek1s_form.h"
 
+#include <optional>
 #include <utility>
 
 #include "scale/config_stage.h"
 #include "weight/publishing.h"
+#include "weight/scale_frame.h"
 
 namespace tolvek {
 
@@ -49,7 +51,14 @@ void TTolvek1s::Timer1Timer() {
 
     Label1->setCaption(ScaleText);
 
-    publishingStage(ScaleText, *Memo1, files_.weightPath);
+    if (const std::optional<Publication> publication = publicationFor(ScaleText)) {
+        Memo1->setText(publication->memoText);
+        if (publication->saved) {
+            // What the memo now holds (cut before a NUL), not the scale text.
+            saveWeight(files_.weightPath, Memo1->Text());
+        }
+    }
+
     weightFileCheck(files_.weightPath);
 }
 

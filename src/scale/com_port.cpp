@@ -136,6 +136,7 @@ LineSettings TComPort::lineSettings() const {
     line.xoffChar = flowControl_.XoffChar();
     line.discardNull = discardNull_;
     line.eventChar = eventChar_;
+    line.inputQueueSize = buffer_.InputSize();
     return line;
 }
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "scale/serial_device.h"
 #include "scale/com_port_types.h"
 #include "scale/receive_queue.h"
 

@@ -1,5 +1,7 @@
 #include "scale/com_port_types.h"
 
+#include <utility>
+
 namespace tolvek {
 
 std::uint32_t baudRateValue(TBaudRate rate, std::int32_t customBaudRate) {
@@ -78,9 +80,10 @@ std::string comPortMessage(TComExceptions kind, int systemError) {
 }
 }  // namespace
 
-EComPort::EComPort(TComExceptions kind, int systemError)
+EComPort::EComPort(TComExceptions kind, int systemError, std::string call)
     : Failure("EComPort", comPortMessage(kind, systemError)),
       kind_(kind),
-      systemError_(systemError > 0 ? systemError : -1) {}
+      systemError_(systemError > 0 ? systemError : -1),
+      call_(std::move(call)) {}
 
 }  // namespace tolvek

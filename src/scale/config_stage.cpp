@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text_files.h"
+#include "base/text_files.h"
 
 namespace tolvek {
 

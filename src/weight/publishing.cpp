@@ -1,25 +1,14 @@
 #include "weight/publishing.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/memo.h"
-#include "platform/text_files.h"
-#include "weight/scale_frame.h"
+#include "base/text_files.h"
 
 namespace tolvek {
 
-void publishingStage(std::string_view scaleText, TMemo& memo, const std::string& weightPath) {
-    const std::optional<Publication> publication = publicationFor(scaleText);
-    if (!publication) {
-        return;
-    }
-    memo.setText(publication->memoText);
-    if (publication->saved) {
-        // The memo's text as just set (cut before a NUL), not the scale text.
-        replaceFileContent(weightPath, memo.Text());
-    }
+void saveWeight(const std::string& weightPath, std::string_view memoText) {
+    replaceFileContent(weightPath, memoText);
 }
 
 void weightFileCheck(const std::string& weightPath) {

@@ -1,17 +1,15 @@
 #pragma once
-// Weight publishing: decodes the status character of the scale text, sets the memo's text
-// and saves it as the whole content of the weight file; and the weight-file check.
+// Weight publishing: what the memo shows for a scale text, the save of the weight file, and
+// the weight-file check. The form sets Memo1's text and saves what Memo1 then holds.
 
 #include <string>
 #include <string_view>
 
 namespace tolvek {
 
-class TMemo;
-
-// Sets the memo for the status character and, for weight and dash statuses, saves the
-// memo's text as the weight file's whole content. Failures leave it unhandled.
-void publishingStage(std::string_view scaleText, TMemo& memo, const std::string& weightPath);
+// Makes `memoText` (the memo's text just set) the weight file's whole content. Failures
+// leave it unhandled.
+void saveWeight(const std::string& weightPath, std::string_view memoText);
 
 // Creates the weight file holding CR LF when no file stands at `weightPath`.
 void weightFileCheck(const std::string& weightPath);

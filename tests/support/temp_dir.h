@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,11 +14,18 @@ namespace tolvek::test {
 class TempDir {
   public:
     TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "tolvek-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("tolvek-" + std::to_string(random() % 1000000000u));
+            // Created exclusively: an existing folder of that name is never shared.
+            if (std::filesystem::create_directory(candidate)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+                path_ = candidate;
+                return;
+            }
         }
-        path_ = templ;
+        throw std::runtime_error("no free temporary folder name");
     }
     ~TempDir() {
         std::error_code ignored;

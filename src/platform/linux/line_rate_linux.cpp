@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/line_rate.h"
+#include "platform/posix/line_rate_posix.h"
 
 namespace tolvek {
 

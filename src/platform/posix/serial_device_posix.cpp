@@ -9,10 +9,10 @@
 
 #include <cerrno>
 
-#include "platform/posix/device_path.h"
-#include "platform/posix/line_rate.h"
-#include "platform/posix/termios_line.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/device_path_posix.h"
+#include "platform/posix/line_rate_posix.h"
+#include "platform/posix/termios_line_posix.h"
+#include "platform/posix/unique_fd_posix.h"
 
 namespace tolvek {
 

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/failure.h"
-#include "platform/posix/inout_error_code.h"
-#include "platform/posix/unique_fd.h"
-#include "platform/text_files.h"
+#include "base/failure.h"
+#include "base/text_files.h"
+#include "platform/posix/inout_error_code_posix.h"
+#include "platform/posix/unique_fd_posix.h"
 
 namespace tolvek {
 namespace {

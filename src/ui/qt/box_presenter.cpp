@@ -1,0 +1,110 @@
+#include "ui/qt/box_presenter.h"
+#include "ui/qt/latin1.h"
+
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tolvek {
+namespace {
+
+QRect screenArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+// Places the window's frame in the middle of the screen's work area.
+void centreOnScreen(QWidget& window) {
+    const QRect area = screenArea();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.x() + (area.width() - outer.width()) / 2,
+                area.y() + (area.height() - outer.height()) / 2);
+}
+
+// The message dialog centres itself once it is shown and its frame is known.
+class MessageDialog : public QDialog {
+  public:
+    MessageDialog()
+        : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        centreOnScreen(*this);
+    }
+};
+
+}  // namespace
+
+void QtBoxPresenter::showErrorBox(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), fromLatin1(text),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    runModal(box);
+}
+
+void QtBoxPresenter::showMessageDialog(const std::string& text) {
+    MessageDialog dialog;
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+
+    auto* message = new QLabel(fromLatin1(text), &dialog);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    // Lines fill up to half the screen's width; the dialog fits the widest of them.
+    const QRect wrapped = QFontMetrics(message->font())
+                              .boundingRect(QRect(0, 0, screenArea().width() / 2, 100000),
+                                            Qt::TextWordWrap, message->text());
+    message->setFixedWidth(wrapped.width() + 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, &dialog);
+    buttons->setCenterButtons(true);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setDefault(true);  // Enter; Esc and the close box reject the dialog
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(message);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    dialog.adjustSize();
+    centreOnScreen(dialog);
+    runModal(dialog);
+}
+
+void QtBoxPresenter::runModal(QDialog& box) {
+    box.setWindowModality(Qt::ApplicationModal);
+    open_.emplace_back(&box);
+    box.exec();
+    open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QDialog>(&box)), open_.end());
+}
+
+void QtBoxPresenter::closeAllBoxes() {
+    // Innermost first; each box's own loop returns once control gets back to it.
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (!it->isNull()) {
+            (*it)->reject();
+        }
+    }
+}
+
+std::vector<QDialog*> QtBoxPresenter::openBoxes() const {
+    std::vector<QDialog*> boxes;
+    for (const QPointer<QDialog>& box : open_) {
+        if (!box.isNull()) {
+            boxes.push_back(box.data());
+        }
+    }
+    return boxes;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,185 @@
+#include "ui/qt/main_window.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <utility>
+
+#include "app/application.h"
+#include "app/form_layout.h"
+#include "ui/qt/latin1.h"
+
+namespace tolvek {
+namespace {
+
+// The memo's text as bytes: Latin-1, with CR LF line breaks.
+std::string toMemoBytes(const QString& text) {
+    QString withBreaks = text;
+    withBreaks.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QByteArray latin1 = withBreaks.toLatin1();
+    return std::string(latin1.constData(), static_cast<std::size_t>(latin1.size()));
+}
+
+// A weighing-pan glyph on a blue tile.
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        painter.drawRoundedRect(QRectF(0, 0, size, size), 3 * unit, 3 * unit);
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(2 * unit, 11 * unit, 12 * unit, 2 * unit));  // base
+        painter.drawRect(QRectF(7 * unit, 5 * unit, 2 * unit, 6 * unit));    // column
+        painter.drawRect(QRectF(3 * unit, 3 * unit, 10 * unit, 2 * unit));   // pan
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+QString labelRichText(const std::vector<LabelLine>& lines) {
+    QStringList shown;
+    for (const LabelLine& line : lines) {
+        QString html;
+        for (const LabelRun& run : line) {
+            const QString text = fromLatin1(run.text).toHtmlEscaped();
+            html += run.underlined ? QStringLiteral("<u>") + text + QStringLiteral("</u>") : text;
+        }
+        shown << html;
+    }
+    return QStringLiteral("<div style=\"white-space:pre\">") + shown.join(QStringLiteral("<br>")) +
+           QStringLiteral("</div>");
+}
+
+MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
+    : application_(application), onClose_(std::move(onClose)) {
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    // Customised hints, so that the window manager offers no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(programIcon());
+
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+
+    // The font (or the nearest the system has) at its height for this screen; the label
+    // and the memo grow with the text height when the screen is not at 96 pixels per inch.
+    QFont designFont(QStringLiteral("MS Sans Serif"));
+    designFont.setStyleHint(QFont::SansSerif);
+    designFont.setPixelSize(kDesignFontPixelHeight);
+    QFont font = designFont;
+    font.setPixelSize(fontPixelHeight(logicalDpiY()));
+    setFont(font);
+    const int textHeight = QFontMetrics(font).height();
+    const int designTextHeight = QFontMetrics(designFont).height();
+    const Bounds labelBounds = scaledBounds(kLabel1Bounds, textHeight, designTextHeight);
+    const Bounds memoBounds = scaledBounds(kMemo1Bounds, textHeight, designTextHeight);
+
+    // The label first: the memo, created after it, covers a long label where they overlap.
+    label_ = new QLabel(this);
+    label_->setTextFormat(Qt::RichText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setWordWrap(false);
+    label_->setGeometry(labelBounds.left, labelBounds.top, labelBounds.width, labelBounds.height);
+
+    memo_ = new QPlainTextEdit(this);
+    memo_->setGeometry(memoBounds.left, memoBounds.top, memoBounds.width, memoBounds.height);
+    memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->setTabChangesFocus(true);
+    memo_->setFocus();
+    connect(memo_, &QPlainTextEdit::textChanged, this, &MainWindow::memoEdited);
+
+    move(kWindowLeft, kWindowTop);
+    resize(kWindowWidth, kWindowHeight);
+}
+
+void MainWindow::showAtStart(ShowMode mode) {
+    switch (mode) {
+        case ShowMode::Maximized:
+            outerSizeFitted_ = true;
+            showMaximized();
+            break;
+        case ShowMode::Minimized:
+            setAttribute(Qt::WA_ShowWithoutActivating);
+            showMinimized();
+            break;
+        case ShowMode::Normal:
+            show();
+            break;
+    }
+    fitOuterSize();
+}
+
+bool MainWindow::showMessage(const std::string& text) {
+    return application_.messageDlg(text);
+}
+
+void MainWindow::showLabel(const std::vector<LabelLine>& lines) {
+    label_->setText(labelRichText(lines));
+    label_->adjustSize();
+}
+
+void MainWindow::showMemoText(const std::string& bytes) {
+    QString text = fromLatin1(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    showingMemo_ = true;
+    memo_->setPlainText(text);
+    showingMemo_ = false;
+}
+
+void MainWindow::memoEdited() {
+    if (!showingMemo_ && memoModel_ != nullptr) {
+        memoModel_->userEdited(toMemoBytes(memo_->toPlainText()));
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (onClose_) {
+        onClose_();
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fitOuterSize();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitOuterSize();
+}
+
+// The stored size is the outer one. Once the window manager has framed the window, the
+// inner size shrinks by the frame so that the frame's outer edge measures 327 by 126.
+void MainWindow::fitOuterSize() {
+    if (outerSizeFitted_ || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size();
+    if (margins.width() <= 0 && margins.height() <= 0) {
+        return;
+    }
+    outerSizeFitted_ = true;
+    resize(kWindowWidth - margins.width(), kWindowHeight - margins.height());
+    move(kWindowLeft, kWindowTop);
+}
+
+}  // namespace tolvek

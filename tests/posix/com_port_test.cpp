@@ -1,0 +1,437 @@
+// The scale port against real pseudo-terminals: the port opens the slave side as its serial
+// device, and the test writes to the master side as the scale would.
+#include "scale/com_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/line_rate_posix.h"
+#include "platform/serial_backend.h"
+#include "support/child_process.h"
+#include "support/counting_serial_backend.h"
+#include "support/pty_pair.h"
+#include "support/row_names.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace tolvek {
+namespace {
+
+template <typename Action>
+EComPort portError(Action action) {
+    try {
+        action();
+    } catch (const EComPort& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no port error was raised";
+    return EComPort(CEPortNotOpen, 0);
+}
+
+// The slave's termios and bit rate, read through the master (a master's termios requests
+// act on its slave).
+termios lineOf(const test::PtyPair& pty) {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(pty.master(), &t), 0);
+    return t;
+}
+
+std::uint32_t rateOf(const test::PtyPair& pty) {
+    std::uint32_t rate = 0;
+    EXPECT_EQ(getLineRate(pty.master(), rate), 0);
+    return rate;
+}
+
+class ScalePort : public testing::Test {
+  protected:
+    ScalePort() {
+        // Opened before the port makes the line exclusive; it only counts what waits.
+        observer_ = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~ScalePort() override {
+        if (observer_ >= 0) {
+            ::close(observer_);
+        }
+    }
+
+    // Bytes the kernel holds for the line that nobody has read yet.
+    int waiting() const {
+        int count = -1;
+        ::ioctl(observer_, FIONREAD, &count);
+        return count;
+    }
+
+    // Writes as the scale would and waits until the line holds the bytes.
+    void send(std::string_view bytes) {
+        const int before = waiting();
+        pty.write(bytes);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return waiting() == before + static_cast<int>(bytes.size()); }));
+    }
+
+    test::PtyPair pty;
+    test::CountingBackend backend{createSerialBackend({{"COM1", pty.slavePath()}})};
+    TComPort port{backend};
+
+  private:
+    int observer_ = -1;
+};
+
+// --- line settings that reach the device ----------------------------------------------------
+
+struct LineCase {
+    TBaudRate baudRate;
+    std::int32_t customBaudRate;
+    TParityBits parity;
+    TStopBits stopBits;
+    std::uint32_t expectedRate;
+};
+
+class LineSettingsOnDevice : public ScalePort, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineSettingsOnDevice, ReadBackAfterOpen) {
+    const LineCase& c = GetParam();
+    port.setBaudRate(c.baudRate);
+    port.setCustomBaudRate(c.customBaudRate);
+    port.Parity().setBits(c.parity);
+    port.setStopBits(c.stopBits);
+    port.Open();
+
+    EXPECT_EQ(rateOf(pty), c.expectedRate);
+    const termios t = lineOf(pty);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stopBits == sbTwoStopBits);
+    // The pseudo-terminal clears PARENB but keeps the odd and mark/space flags.
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parity == prOdd || c.parity == prMark);
+    EXPECT_EQ((t.c_cflag & CMSPAR) != 0, c.parity == prMark || c.parity == prSpace);
+    // Raw, no flow control either way, reads return at once.
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), CREAD | CLOCAL);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, LineSettingsOnDevice,
+                         testing::Values(LineCase{br110, 9600, prNone, sbOneStopBit, 110},
+                                         LineCase{br300, 9600, prOdd, sbTwoStopBits, 300},
+                                         LineCase{br600, 9600, prEven, sbOneStopBit, 600},
+                                         LineCase{br1200, 9600, prMark, sbTwoStopBits, 1200},
+                                         LineCase{br2400, 9600, prSpace, sbOneStopBit, 2400},
+                                         LineCase{br4800, 9600, prNone, sbTwoStopBits, 4800},
+                                         LineCase{br9600, 9600, prNone, sbOneStopBit, 9600},
+                                         LineCase{br14400, 9600, prOdd, sbOneStopBit, 14400},
+                                         LineCase{br19200, 9600, prNone, sbOneStopBit, 19200},
+                                         LineCase{br38400, 9600, prNone, sbOneStopBit, 38400},
+                                         LineCase{br56000, 9600, prEven, sbTwoStopBits, 56000},
+                                         LineCase{br57600, 9600, prNone, sbOneStopBit, 57600},
+                                         LineCase{br115200, 9600, prNone, sbOneStopBit, 115200},
+                                         LineCase{br128000, 9600, prMark, sbOneStopBit, 128000},
+                                         LineCase{br256000, 9600, prNone, sbTwoStopBits, 256000},
+                                         LineCase{brCustom, 9600, prNone, sbOneStopBit, 9600},
+                                         LineCase{brCustom, 31250, prSpace, sbOneStopBit, 31250},
+                                         LineCase{brCustom, 250000, prNone, sbOneStopBit, 250000}),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                             const LineCase& c = info.param;
+                             return (c.baudRate == brCustom ? "Custom" : "Rate") +
+                                    std::to_string(c.expectedRate) + "_" +
+                                    test::parityName(c.parity) + "_" +
+                                    test::stopBitsName(c.stopBits);
+                         });
+
+TEST_F(ScalePort, ChangedSettingOnOpenPortTakesEffectAtOnce) {
+    port.Open();
+    backend.calls = {};
+    port.setBaudRate(br128000);
+    port.setStopBits(sbTwoStopBits);
+    EXPECT_EQ(backend.calls.applyLine, 2);
+    EXPECT_EQ(rateOf(pty), 128000u);
+    EXPECT_NE(lineOf(pty).c_cflag & CSTOPB, 0u);
+    port.setBaudRate(br9600);  // back from a non-standard rate to a standard one
+    EXPECT_EQ(rateOf(pty), 9600u);
+    const termios t = lineOf(pty);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+}
+
+// --- reads ----------------------------------------------------------------------------------
+
+TEST_F(ScalePort, NothingReceivedGivesEmptyText) {
+    port.Open();
+    EXPECT_EQ(port.ReadStr(126), "");
+}
+
+TEST_F(ScalePort, ReadTakesTheOldestAndLeavesTheRest) {
+    port.Open();
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) {
+        bytes += static_cast<char>('A' + i % 26);
+    }
+    send(bytes);
+    EXPECT_EQ(port.ReadStr(126), bytes.substr(0, 126));
+    EXPECT_EQ(port.ReadStr(126), bytes.substr(126));
+    EXPECT_EQ(port.ReadStr(126), "");
+}
+
+TEST_F(ScalePort, EveryByteValueArrivesUnchanged) {
+    port.Open();
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) {
+        bytes += static_cast<char>(value);
+    }
+    send(bytes);
+    EXPECT_EQ(port.ReadStr(1000), bytes);
+}
+
+TEST_F(ScalePort, CountOfZeroOrLessReadsNothing) {
+    EXPECT_EQ(port.ReadStr(0), "");  // not even "Port Not Open"
+    port.Open();
+    send("E001234");
+    backend.calls = {};
+    EXPECT_EQ(port.ReadStr(0), "");
+    EXPECT_EQ(port.ReadStr(-5), "");
+    EXPECT_EQ(backend.calls.total(), 0);
+    EXPECT_EQ(port.ReadStr(126), "E001234");
+}
+
+std::string pattern(std::size_t size, int seed) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes += static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) % 251);
+    }
+    return bytes;
+}
+
+TEST_F(ScalePort, FullQueueKeepsTheOldestAndLosesTheNewest) {
+    port.Open();
+    const std::string first = pattern(1500, 1);
+    send(first);
+    EXPECT_EQ(port.ReadStr(100), first.substr(0, 100));
+    // 924 bytes wait; of the next 300 only 100 fit in the 1024-byte queue.
+    const std::string second = pattern(300, 2);
+    send(second);
+    EXPECT_EQ(port.ReadStr(5000), first.substr(100, 924) + second.substr(0, 100));
+    send("after");
+    EXPECT_EQ(port.ReadStr(5000), "after");
+}
+
+// --- change rules ---------------------------------------------------------------------------
+
+TEST_F(ScalePort, EqualValuesMakeNoDeviceCall) {
+    port.Open();
+    backend.calls = {};
+    port.setPort("COM1");
+    port.setBaudRate(br4800);
+    port.setCustomBaudRate(9600);
+    port.Parity().setBits(prNone);
+    port.Parity().setCheck(false);
+    port.setStopBits(sbOneStopBit);
+    port.setDataBits(dbEight);
+    port.setDiscardNull(false);
+    port.FlowControl().setControlDTR(dtrDisable);
+    port.FlowControl().setControlRTS(rtsDisable);
+    port.FlowControl().setXonXoffIn(false);
+    port.Timeouts().setReadInterval(-1);
+    port.Buffer().setInputSize(1024);
+    port.setConnected(true);
+    port.Open();
+    EXPECT_EQ(backend.calls.total(), 0);
+    EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(ScalePort, ChangedValueOnClosedPortIsOnlyStored) {
+    port.setBaudRate(br9600);
+    port.Parity().setBits(prOdd);
+    EXPECT_EQ(backend.calls.total(), 0);
+    port.Open();
+    EXPECT_EQ(rateOf(pty), 9600u);
+    EXPECT_NE(lineOf(pty).c_cflag & PARODD, 0u);
+}
+
+TEST_F(ScalePort, RenamedPortReopensAndLosesUnreadBytes) {
+    port.Open();
+    send("abcdef");
+    EXPECT_EQ(port.ReadStr(2), "ab");  // "cdef" waits in the port's queue
+    send("gh");                        // and "gh" in the kernel's
+    backend.calls = {};
+    port.setPort("com1");
+    EXPECT_EQ(port.Port(), "com1");
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(backend.calls.purge, 1);
+    EXPECT_EQ(backend.calls.open, 1);
+    EXPECT_EQ(port.ReadStr(126), "");
+    send("ij");
+    EXPECT_EQ(port.ReadStr(126), "ij");
+}
+
+// --- errors ---------------------------------------------------------------------------------
+
+TEST(ScalePortErrors, NoDeviceBehindTheNameFailsWithError2) {
+    test::TempDir dir;
+    auto backend = createSerialBackend({{"COM1", dir.file("absent")}});
+    TComPort port(*backend);
+    for (const char* name : {"COM1", "LPT1", "COM0", "scale"}) {
+        port.setPort(name);
+        const EComPort error = portError([&] { port.Open(); });
+        EXPECT_EQ(error.kind(), CE_OpenFailed) << name;
+        EXPECT_EQ(error.systemError(), 2) << name;
+        EXPECT_STREQ(error.what(), "Unable to open com port (Error: 2)") << name;
+        EXPECT_FALSE(port.Connected()) << name;
+    }
+}
+
+TEST_F(ScalePort, ReadOnClosedPortFailsWithPortNotOpen) {
+    const EComPort error = portError([&] { port.ReadStr(126); });
+    EXPECT_EQ(error.kind(), CEPortNotOpen);
+    EXPECT_EQ(error.systemError(), -1);
+    EXPECT_STREQ(error.what(), "Port Not Open");
+}
+
+TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
+    auto otherBackend = createSerialBackend({{"COM1", pty.slavePath()}});
+    {
+        TComPort first(*otherBackend);
+        first.Open();
+
+        const EComPort error = portError([&] { port.Open(); });
+        EXPECT_EQ(error.kind(), CE_OpenFailed);
+        EXPECT_GT(error.systemError(), 0);
+        EXPECT_FALSE(port.Connected());
+
+        // Another process fares no better.
+        const test::ChildOutcome other = test::runInChild([&](std::string& report) {
+            try {
+                createSerialBackend({{"COM1", pty.slavePath()}})->open("COM1");
+                report = "the open passed";
+            } catch (const EComPort& e) {
+                if (e.kind() == CE_OpenFailed && e.systemError() > 0) {
+                    return 0;
+                }
+                report = std::string("wrong error: ") + e.what();
+            }
+            return 1;
+        });
+        EXPECT_EQ(other.exitCode, 0) << other.report;
+    }  // destroying the first port releases the device
+    port.Open();
+    EXPECT_TRUE(port.Connected());
+}
+
+// Root passes TIOCEXCL by, so this runs as an unprivileged user: there the kernel itself
+// refuses a second open (EBUSY), and a port that let go must let the next opener in.
+TEST(ScalePortExclusive, HoldsAgainstUnprivilegedOpenersAndIsLiftedOnClose) {
+    const test::ChildOutcome outcome = test::runInChild([](std::string& report) {
+        test::becomeUnprivileged();
+        test::PtyPair pty;  // created by the unprivileged user, so it may open the slave
+        auto backend = createSerialBackend({{"COM1", pty.slavePath()}});
+        TComPort first(*backend);
+        TComPort second(*backend);
+        first.Open();
+        try {
+            second.Open();
+            report = "the second open passed";
+            return 1;
+        } catch (const EComPort& e) {
+            if (e.kind() != CE_OpenFailed || e.systemError() != EBUSY) {
+                report = std::string("wrong error on the second open: ") + e.what();
+                return 1;
+            }
+        }
+        first.Close();
+        second.Open();  // a failure here is reported as an unexpected exception
+        return 0;
+    });
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
+}
+
+TEST_F(ScalePort, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {
+    port.Open();
+    const termios before = lineOf(pty);
+    const EComPort error = portError([&] { port.setStopBits(sbOne5StopBits); });
+    EXPECT_EQ(error.kind(), CE_SetStateFailed);
+    EXPECT_STREQ(error.what(), "SetCommState function failed (Error: 22)");
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(port.StopBits(), sbOne5StopBits);  // the rejected value stays stored
+    EXPECT_EQ(lineOf(pty).c_cflag, before.c_cflag);
+    EXPECT_EQ(rateOf(pty), 4800u);
+
+    backend.calls = {};
+    port.setStopBits(sbOne5StopBits);  // equal now: nothing happens, no second report
+    EXPECT_EQ(backend.calls.total(), 0);
+    send("E001234");
+    EXPECT_EQ(port.ReadStr(126), "E001234");
+}
+
+TEST_F(ScalePort, RejectedLineAtOpenLeavesThePortClosedAndTheDeviceFree) {
+    port.setStopBits(sbOne5StopBits);
+    const EComPort error = portError([&] { port.Open(); });
+    EXPECT_EQ(error.kind(), CE_SetStateFailed);
+    EXPECT_FALSE(port.Connected());
+    port.setStopBits(sbTwoStopBits);
+    port.Open();
+    EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(ScalePort, FailedModemStatusReadLeavesThePortOpenAndUsable) {
+    backend.modemStatusError = EPERM;
+    const EComPort error = portError([&] { port.Open(); });
+    EXPECT_STREQ(error.what(), "GetCommModemStatus function failed (Error: 1)");
+    EXPECT_TRUE(port.Connected());
+    backend.calls = {};
+    port.Open();
+    EXPECT_EQ(backend.calls.total(), 0);
+    send("E001234");
+    EXPECT_EQ(port.ReadStr(126), "E001234");
+}
+
+// --- the device goes away -------------------------------------------------------------------
+
+TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
+    test::TempDir dir;
+    const std::string link = dir.file("scale");
+    test::PtyPair unplugged;
+    std::filesystem::create_symlink(unplugged.slavePath(), link);
+    auto backend = createSerialBackend({{"COM1", link}});
+    TComPort port(*backend);
+    port.Open();
+
+    unplugged.closeMaster();  // hangs the line up, as a pulled USB adapter does
+    const EComPort error = portError([&] { port.ReadStr(126); });
+    EXPECT_EQ(error.kind(), CE_ReadFailed);
+    EXPECT_STREQ(error.what(), "ReadFile function failed (Error: 5)");
+    EXPECT_FALSE(port.Connected());
+
+    EXPECT_EQ(portError([&] { port.Open(); }).kind(), CE_OpenFailed);  // nobody answers yet
+
+    test::PtyPair pluggedIn;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pluggedIn.slavePath(), link);
+    port.Open();
+    ASSERT_TRUE(port.Connected());
+    pluggedIn.write("E001234");
+    std::string received;
+    EXPECT_TRUE(test::waitUntil([&] {
+        received += port.ReadStr(126);
+        return received.size() >= 7;
+    }));
+    EXPECT_EQ(received, "E001234");
+}
+
+TEST_F(ScalePort, ClosingAPortWhoseDeviceHasGoneReleasesIt) {
+    port.Open();
+    pty.closeMaster();
+    EXPECT_NO_THROW(port.Close());
+    EXPECT_FALSE(port.Connected());
+}
+
+}  // namespace
+}  // namespace tolvek

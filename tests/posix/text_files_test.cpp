@@ -1,0 +1,203 @@
+#include "base/text_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "base/failure.h"
+#include "platform/posix/inout_error_code_posix.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace tolvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Restores the process umask at the end of a test.
+class UmaskFor {
+  public:
+    explicit UmaskFor(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskFor() { ::umask(previous_); }
+
+  private:
+    mode_t previous_;
+};
+
+TEST(TextFiles, ErrnoMapsToInOutCodes) {
+    const struct {
+        int errnoValue;
+        int code;
+    } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+                 {EPERM, 5},  {EISDIR, 5},  {EROFS, 5},  {EIO, EIO},  {ENOSPC, ENOSPC}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(inOutErrorCode(c.errnoValue), c.code) << c.errnoValue;
+    }
+}
+
+TEST(TextFiles, FileExistsOnlyForFiles) {
+    test::TempDir dir;
+    test::writeBytes(dir.file("file"), "");
+    fs::create_directory(dir.file("folder"));
+    EXPECT_TRUE(fileExists(dir.file("file")));
+    EXPECT_FALSE(fileExists(dir.file("folder")));
+    EXPECT_FALSE(fileExists(dir.file("missing")));
+}
+
+TEST(TextFiles, CreatesOnlyAMissingFile) {
+    test::TempDir dir;
+    const std::string path = dir.file("new.txt");
+    EXPECT_TRUE(createMissingTextFile(path));
+    EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
+
+    // A file that appeared after the presence test is left as it is.
+    test::writeBytes(path, "mode:com1,4800,n,8,2");
+    EXPECT_FALSE(createMissingTextFile(path));
+    EXPECT_EQ(test::readBytes(path), "mode:com1,4800,n,8,2");
+}
+
+TEST(TextFiles, FailuresCarryTheInOutCode) {
+    test::TempDir dir;
+    test::writeBytes(dir.file("file"), "x");
+    fs::create_directory(dir.file("folder"));
+    const struct {
+        const char* what;
+        int code;
+        std::function<void()> call;
+    } cases[] = {
+        {"read a missing file", 2, [&] { readFileBytes(dir.file("missing")); }},
+        {"read below a file", 3, [&] { readFileBytes(dir.file("file/x")); }},
+        {"read a folder", 5, [&] { readFileBytes(dir.file("folder")); }},
+        {"create in a missing folder", 2, [&] { createMissingTextFile(dir.file("no/x")); }},
+        {"create over a folder", 5, [&] { createMissingTextFile(dir.file("folder")); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.what;
+            EXPECT_EQ(e.message(), inOutErrorText(c.code)) << c.what;
+        }
+    }
+}
+
+// Whole files around the size of one read block, read into one buffer that is reused.
+TEST(TextFiles, ReadsWholeFilesIntoAReusedBuffer) {
+    test::TempDir dir;
+    std::string bytes;
+    for (const std::size_t size : {20000u, 0u, 1u, 4095u, 4096u, 4097u, 8192u, 22u}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            content[i] = static_cast<char>((i * 7 + size) % 256);
+        }
+        const std::string path = dir.file("file" + std::to_string(size));
+        test::writeBytes(path, content);
+        readFileBytes(path, bytes);
+        EXPECT_EQ(bytes, content) << size;
+        EXPECT_EQ(readFileBytes(path), content) << size;
+    }
+}
+
+TEST(TextFiles, ReplacedFileGetsPlainCreationPermissions) {
+    test::TempDir dir;
+    const std::string path = dir.file("Peso.txt");
+    for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+        UmaskFor umask(mask);
+        test::writeBytes(path, "old");
+        ::chmod(path.c_str(), 0600);
+        replaceFileContent(path, "001250");
+        EXPECT_EQ(test::readBytes(path), "001250");
+        EXPECT_EQ(modeOf(path), 0666 & ~mask) << "umask " << mask;
+    }
+}
+
+// In a child: 0 with the message of the EFCreateError that refused the replacement as the
+// report, 1 when the file was replaced.
+int replaceReportingRefusal(const std::string& path, const std::string& bytes,
+                            std::string& report) {
+    try {
+        replaceFileContent(path, bytes);
+    } catch (const EFCreateError& e) {
+        report = e.message();
+        return 0;
+    }
+    return 1;
+}
+
+TEST(TextFiles, FolderThatRefusesCreationGivesCannotCreate) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // nobody may create files here
+    const std::string path = dir.file("Peso.txt");
+    const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
+        test::becomeUnprivileged();
+        return replaceReportingRefusal(path, "001250", report);
+    });
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
+    EXPECT_EQ(outcome.report, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(TextFiles, MessageNamesTheFullPathOfARelativeName) {
+    test::TempDir dir;
+    const std::string path = dir.file("Peso.txt");
+    test::writeBytes(path, "001250");
+    ::chmod(path.c_str(), 0444);
+    const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
+        if (::chdir(dir.path().c_str()) != 0) {
+            return 2;
+        }
+        return replaceReportingRefusal("Peso.txt", "009999", report);
+    });
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
+    EXPECT_EQ(outcome.report, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(test::readBytes(path), "001250");
+}
+
+TEST(TextFiles, FolderAtTheWeightPathIsNotReplaced) {
+    test::TempDir dir;
+    const std::string path = dir.file("Peso.txt");
+    fs::create_directory(path);
+    try {
+        replaceFileContent(path, "001250");
+        ADD_FAILURE() << "a folder must not be replaced";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), "Cannot create file \"" + path + "\". Is a directory");
+    }
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(TextFiles, SymbolicLinkStaysAndItsFileIsReplaced) {
+    test::TempDir dir;
+    fs::create_directory(dir.file("share"));
+    const std::string real = dir.file("share/weight.txt");
+    const std::string link = dir.file("Peso.txt");
+    test::writeBytes(real, "001250");
+    fs::create_symlink(real, link);
+    replaceFileContent(link, "001260");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::readBytes(real), "001260");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("share")), fs::directory_iterator()),
+              1);
+
+    // A link to a file not there yet creates that file.
+    fs::remove(real);
+    replaceFileContent(link, "001270");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::readBytes(real), "001270");
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -1,0 +1,281 @@
+#include "ui/qt/program.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "scale/config_stage.h"
+#include "support/open_descriptors.h"
+#include "support/pty_pair.h"
+#include "support/pty_watch.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+
+namespace tolvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole program on Qt's offscreen platform, with its files in a temporary folder and
+// COM1 mapped to a real pseudo-terminal (or to an absent device).
+class QtProgramTest : public ::testing::Test {
+  protected:
+    QtProgramTest() { test::qtApplication(); }
+
+    std::unique_ptr<QtProgram> start(const std::string& com1Device,
+                                     ShowMode showMode = ShowMode::Normal) {
+        Options options;
+        options.dir = dir.path().string();
+        options.ports = {{"COM1", com1Device}};
+        options.showMode = showMode;
+        return std::make_unique<QtProgram>(options, overflow);
+    }
+    void configure(const std::string& line) {
+        test::writeBytes(dir.file("ConfigPorta.txt"), line + "\r\n");
+    }
+    // Runs `check` every few milliseconds, inside whichever event loop is running, until
+    // it returns true; then the program ends the way `end` says. Gives up after a deadline.
+    void whileRunning(QtProgram& program, std::function<bool()> check) {
+        auto* poll = new QTimer(&program.window());
+        QObject::connect(poll, &QTimer::timeout, [poll, check] {
+            if (check()) {
+                poll->stop();
+            }
+        });
+        poll->start(5);
+        QTimer::singleShot(20000, &program.window(), [&program] {
+            ADD_FAILURE() << "deadline passed";
+            program.requestEnd();
+        });
+    }
+
+    test::TempDir dir;
+    test::PtyPair pty;
+    std::ostringstream overflow;
+};
+
+std::string plainTextOf(const QLabel& label) {
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText().toStdString();
+}
+
+TEST_F(QtProgramTest, WindowOpensWithItsStoredSettings) {
+    auto program = start(pty.slavePath());
+    MainWindow& window = program->window();
+    window.showAtStart(ShowMode::Normal);
+
+    EXPECT_EQ(window.windowTitle(), "Tolvek1s");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Tolvek1s");
+    EXPECT_EQ(window.frameGeometry(), QRect(301, 171, 327, 126));
+    EXPECT_EQ(program->form().Height(), 126);
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.font().pixelSize(), 11);
+
+    EXPECT_EQ(window.label().pos(), QPoint(8, 8));
+    EXPECT_EQ(plainTextOf(window.label()), "Label1");
+    EXPECT_EQ(window.memo().geometry(), QRect(80, 8, 185, 65));
+    EXPECT_EQ(window.memo().toPlainText(), "Memo1");
+    EXPECT_FALSE(window.memo().isReadOnly());
+    EXPECT_EQ(window.memo().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(window.memo().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_NE(window.memo().lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(program->ticks().pending());
+    EXPECT_TRUE(program->ticks().running());
+    EXPECT_EQ(program->ticks().interval(), 1000);
+}
+
+TEST_F(QtProgramTest, ShowModesThreeAndSeven) {
+    auto maximized = start(pty.slavePath(), ShowMode::Maximized);
+    maximized->window().showAtStart(ShowMode::Maximized);
+    EXPECT_TRUE(maximized->window().isMaximized());
+    EXPECT_EQ(maximized->form().Height(), maximized->window().frameGeometry().height());
+    EXPECT_GT(maximized->form().Height(), 126);
+    maximized.reset();
+
+    auto minimized = start(pty.slavePath(), ShowMode::Minimized);
+    minimized->window().showAtStart(ShowMode::Minimized);
+    EXPECT_TRUE(minimized->window().isMinimized());
+    EXPECT_EQ(minimized->form().Height(), 126);
+}
+
+TEST_F(QtProgramTest, LabelGrowsForLinesAndShowsAmpersandsAsUnderlines) {
+    auto program = start(pty.slavePath());
+    MainWindow& window = program->window();
+    window.showAtStart(ShowMode::Normal);
+    TLabel& label = *program->form().Label1;
+
+    label.setCaption("E001250");
+    const QSize oneLine = window.label().size();
+    label.setCaption("E001250\r\nE001260");
+    EXPECT_EQ(plainTextOf(window.label()), "E001250\nE001260");
+    EXPECT_GT(window.label().height(), oneLine.height() * 3 / 2);
+
+    label.setCaption("A&B&&C\tD \xE9");
+    EXPECT_EQ(plainTextOf(window.label()), "AB&C    D \u00e9");
+    EXPECT_NE(window.label().text().indexOf("<u>B</u>"), -1);
+    EXPECT_GT(window.label().width(), oneLine.width());
+}
+
+TEST_F(QtProgramTest, MemoGivesBackItsBytesAndTakesTheUsersEdits) {
+    auto program = start(pty.slavePath());
+    MainWindow& window = program->window();
+    TMemo& memo = *program->form().Memo1;
+
+    memo.setText("01\r\n45");
+    EXPECT_EQ(window.memo().toPlainText(), "01\n45");
+    EXPECT_EQ(memo.Text(), "01\r\n45");
+
+    QTextCursor cursor = window.memo().textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromUtf8("p\u00e9\n"));
+    EXPECT_EQ(memo.Text(), "01\r\n45p\xE9\r\n");
+}
+
+TEST_F(QtProgramTest, ReadCountFollowsTheResizedWindow) {
+    configure("mode:com1,4800,n,8,1");
+    test::PtyWatch watch(pty.slavePath());
+    auto program = start(pty.slavePath());
+    MainWindow& window = program->window();
+    window.showAtStart(ShowMode::Normal);
+    TTolvek1s& form = program->form();
+
+    program->application().dispatchTick(*form.Timer1);
+    ASSERT_TRUE(form.ComPort1->Connected());
+    // The user drags the frame's bottom edge until the window is 60 pixels tall.
+    const int frameHeight = window.frameGeometry().height() - window.height();
+    window.resize(window.width(), 60 - frameHeight);
+    EXPECT_EQ(form.Height(), 60);
+
+    pty.write(std::string(200, 'x'));
+    ASSERT_TRUE(watch.waitQueued(200));
+    program->application().dispatchTick(*form.Timer1);
+    EXPECT_EQ(form.Label1->Caption(), std::string(60, 'x'));
+}
+
+TEST_F(QtProgramTest, ErrorBoxesStackWhileTicksRunNestedAndAtMostTenStandOpen) {
+    configure("mode:com1,4800,n,8,1");
+    auto program = start((dir.path() / "absent").string());
+    program->form().Timer1->setInterval(10);
+    QtBoxPresenter& boxes = program->boxes();
+
+    std::vector<QDialog*> seen;
+    whileRunning(*program, [&] {
+        // A few ticks went to standard error at the cap, then the user closes the window.
+        if (boxes.openBoxes().size() == 10 && overflow.str().size() > 100) {
+            seen = boxes.openBoxes();
+            auto* top = qobject_cast<QMessageBox*>(seen.back());
+            EXPECT_NE(top, nullptr);
+            if (top != nullptr) {
+                EXPECT_EQ(top->windowTitle(), "Tolvek1s");
+                EXPECT_EQ(top->text(), "Unable to open com port (Error: 2)");
+                EXPECT_EQ(top->icon(), QMessageBox::Critical);
+                EXPECT_EQ(top->buttons().size(), 1);
+                EXPECT_TRUE(top->isModal());
+            }
+            program->window().close();
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(program->run(), 0);
+
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_TRUE(boxes.openBoxes().empty());
+    EXPECT_EQ(overflow.str().rfind("Tolvek1s: Unable to open com port (Error: 2)\n", 0), 0u);
+    EXPECT_FALSE(program->formAlive());
+}
+
+TEST_F(QtProgramTest, ClosingWithThreeMessagesStackedEndsTheProgramAndClosesThePort) {
+    configure("mode:com1,4800,n,8,1");
+    auto program = start(pty.slavePath());
+    program->form().Timer1->setInterval(10);
+    QtBoxPresenter& boxes = program->boxes();
+    bool portWasOpen = false;
+
+    whileRunning(*program, [&] {
+        if (!portWasOpen) {
+            if (program->form().ComPort1->Connected()) {
+                portWasOpen = true;
+                pty.closeSlave();
+                pty.write("E001250");  // unread when the program ends
+                configure("");         // no port name: a message every tick
+            }
+            return false;
+        }
+        if (boxes.openBoxes().size() < 3) {
+            return false;
+        }
+        program->form().Timer1->setEnabled(false);  // keep it at three
+        QDialog* top = boxes.openBoxes().back();
+        EXPECT_EQ(qobject_cast<QMessageBox*>(top), nullptr);
+        EXPECT_EQ(top->windowTitle(), "Tolvek1s");
+        const QLabel* text = top->findChild<QLabel*>();
+        EXPECT_TRUE(text != nullptr && text->text() == QString::fromLatin1(kConfigureMessage));
+        EXPECT_TRUE(text != nullptr && text->wordWrap());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = top->frameGeometry();
+        EXPECT_LE(std::abs(frame.left() - screen.left() - (screen.right() - frame.right())), 1);
+        EXPECT_LE(std::abs(frame.top() - screen.top() - (screen.bottom() - frame.bottom())), 1);
+        top->accept();  // the user dismisses the topmost: its cycle closes the window
+        return true;
+    });
+    EXPECT_EQ(program->run(), 0);
+
+    EXPECT_TRUE(portWasOpen);
+    EXPECT_TRUE(boxes.openBoxes().empty());
+    EXPECT_EQ(test::descriptorsOpenOn(pty.slavePath()), 0);
+    EXPECT_TRUE(overflow.str().empty());
+}
+
+TEST_F(QtProgramTest, TerminationSignalEndsTheProgramLikeClosingIt) {
+    configure("mode:com1,4800,n,8,1");
+    auto program = start((dir.path() / "absent").string());
+    program->form().Timer1->setInterval(10);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        whileRunning(*program, [&] {
+            if (program->boxes().openBoxes().size() == 2) {
+                ::raise(signal);
+                return true;
+            }
+            return false;
+        });
+        EXPECT_EQ(program->run(), 0) << signal;
+        EXPECT_TRUE(program->boxes().openBoxes().empty());
+        if (signal == SIGTERM) {
+            program = start((dir.path() / "absent").string());
+            program->form().Timer1->setInterval(10);
+        }
+    }
+}
+
+TEST(StartupFailure, ReportsKindModulePlaceAndMessageAndGivesExitCodeOne) {
+    test::qtApplication();
+    std::ostringstream err;
+    EXPECT_EQ(reportStartupFailure("EOSError", "pipe2 failed: Too many open files (24)", err), 1);
+    const std::string text = err.str();
+    EXPECT_EQ(text.rfind("Application Error: Exception EOSError in module qt_tests at ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(".\npipe2 failed: Too many open files (24)\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -1,0 +1,35 @@
+#pragma once
+// The poll cycle's last two stages as the form runs them, for tests of publishing alone.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/memo.h"
+#include "weight/publishing.h"
+#include "weight/scale_frame.h"
+
+namespace tolvek::test {
+
+inline void publishAndCheck(std::string_view scaleText, TMemo& memo,
+                            const std::string& weightPath) {
+    if (const std::optional<Publication> publication = publicationFor(scaleText)) {
+        memo.setText(publication->memoText);
+        if (publication->saved) {
+            saveWeight(weightPath, memo.Text());
+        }
+    }
+    weightFileCheck(weightPath);
+}
+
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+}  // namespace tolvek::test
