@@ -1,0 +1,192 @@
+#pragma once
+// One end-to-end run of the Windows program as a user meets it: a private X server with the
+// openbox window manager (Wine stalls on focus changes without one), a fresh copy of the
+// project's template Wine prefix whose drive C is a temporary folder and whose COM1 is a
+// pseudo-terminal, and the real tolvek1s.exe started in it through scripts/wine-run.
+//
+// The template prefix is made by `scripts/wine-prefix start` and the program by
+// `scripts/build-windows`; scripts/test does both before the suite runs. A missing one is a
+// failure with its reason, never a skip.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/pty_pair.h"
+#include "support/spawned_process.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace tolvek::e2e {
+
+using namespace std::chrono_literals;
+using test::LaunchPlan;
+using test::readBytes;
+using test::SpawnedProcess;
+using test::TempDir;
+using test::waitUntil;
+using test::writeBytes;
+
+// A tick is a second; Wine and the machine's other work can make ticks late.
+inline constexpr auto kFewTicks = 30s;
+
+inline std::string fromEnvironment(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// Runs a helper command to its end and gives its standard output.
+inline std::string outputOf(const std::string& program, std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> env = {}) {
+    SpawnedProcess process(LaunchPlan{program, std::move(args), std::move(env), true, {}});
+    std::string output;
+    while (const auto line = process.readLine(20s)) {
+        output += *line + "\n";
+    }
+    process.waitForExit(20s);
+    return output;
+}
+
+class WineSession {
+  public:
+    WineSession() : sourceDir_(TOLVEK_SOURCE_DIR) {
+        exe_ =
+            fromEnvironment("TOLVEK_WINDOWS_EXE", sourceDir_ + "/build-windows/src/tolvek1s.exe");
+        template_ =
+            fromEnvironment("TOLVEK_WINE_ROOT", sourceDir_ + "/build-windows/wine") + "/prefix";
+        if (!std::filesystem::exists(exe_)) {
+            throw std::runtime_error(exe_ + " is missing: run scripts/build-windows");
+        }
+        if (!std::filesystem::exists(template_ + "/system.reg")) {
+            throw std::runtime_error(template_ + " is missing: run scripts/wine-prefix start");
+        }
+        startDisplay();
+        copyPrefix();
+    }
+    ~WineSession() {
+        // The copy's own server goes with the test; the X server and openbox with it.
+        outputOf("wineserver", {"-k"}, {{"WINEPREFIX", prefix()}});
+    }
+    WineSession(const WineSession&) = delete;
+    WineSession& operator=(const WineSession&) = delete;
+
+    // The folder that is drive C.
+    const TempDir& driveC() const { return driveC_; }
+    // The scale's end of COM1.
+    const test::PtyPair& com1() const { return com1_; }
+    std::string prefix() const { return (work_.path() / "prefix").string(); }
+    std::string logPath() const { return work_.file("program.log"); }
+    std::string log() const { return readBytes(logPath()); }
+
+    // tolvek1s.exe with `args`; its standard output and error go to the log.
+    std::unique_ptr<SpawnedProcess> start(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), exe_);
+        return std::make_unique<SpawnedProcess>(
+            LaunchPlan{sourceDir_ + "/scripts/wine-run",
+                       std::move(args),
+                       {{"DISPLAY", display_}, {"TOLVEK_WINEPREFIX", prefix()}},
+                       false,
+                       logPath()});
+    }
+
+    // xdotool on this session's display; its output.
+    std::string xdotool(std::vector<std::string> args) const {
+        return outputOf("xdotool", std::move(args), {{"DISPLAY", display_}});
+    }
+
+    // The visible top-level windows titled exactly "Tolvek1s": the main window and the boxes.
+    std::vector<std::string> windowsTitledTolvek1s() const {
+        std::vector<std::string> ids;
+        std::string output = xdotool({"search", "--onlyvisible", "--name", "^Tolvek1s$"});
+        for (std::size_t start = 0; start < output.size();) {
+            const std::size_t end = output.find('\n', start);
+            if (end > start) {
+                ids.push_back(output.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        return ids;
+    }
+
+    // "WIDTHxHEIGHT" of a window's client area as X sees it.
+    std::string clientSize(const std::string& window) const {
+        const std::string geometry = xdotool({"getwindowgeometry", window});
+        const std::size_t at = geometry.find("Geometry: ");
+        return at == std::string::npos
+                   ? geometry
+                   : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+    }
+
+    const std::string& display() const { return display_; }
+
+  private:
+    void startDisplay() {
+        xvfb_.emplace(
+            LaunchPlan{"Xvfb",
+                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                       {},
+                       true,
+                       {}});
+        const auto number = xvfb_->readLine(20s);
+        if (!number || number->empty()) {
+            throw std::runtime_error("Xvfb reported no display");
+        }
+        display_ = ":" + *number;
+        openbox_.emplace(LaunchPlan{"openbox", {}, {{"DISPLAY", display_}}, false, {}});
+        // openbox manages the screen once it has announced itself on the root window.
+        const auto managed = [&] {
+            return outputOf("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", display_}})
+                       .find("window id") != std::string::npos;
+        };
+        if (!waitUntil(managed, 20s)) {
+            throw std::runtime_error("openbox did not start");
+        }
+    }
+
+    // A copy of the template made of hard links, with its own registry files, drive C in
+    // driveC_ and COM1 on the pseudo-terminal.
+    void copyPrefix() {
+        namespace fs = std::filesystem;
+        const std::string copy = prefix();
+        if (!outputOf("cp", {"-al", template_, copy}).empty() ||
+            !fs::exists(copy + "/system.reg")) {
+            throw std::runtime_error("cannot copy the Wine prefix " + template_);
+        }
+        for (const char* name : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"}) {
+            const fs::path file = fs::path(copy) / name;
+            if (fs::exists(file)) {
+                const fs::path own = file.string() + ".own";
+                fs::copy_file(file, own);
+                fs::rename(own, file);
+            }
+        }
+        fs::remove_all(fs::path(copy) / "wineserver");
+        const fs::path devices = fs::path(copy) / "dosdevices";
+        fs::remove(devices / "c:");
+        fs::create_directory_symlink(driveC_.path(), devices / "c:");
+        fs::create_directory_symlink(fs::path(copy) / "drive_c" / "windows",
+                                     driveC_.path() / "windows");
+        fs::remove(devices / "com1");
+        fs::create_symlink(com1_.slavePath(), devices / "com1");
+    }
+
+    std::string sourceDir_;
+    std::string exe_;
+    std::string template_;
+    TempDir work_;
+    TempDir driveC_;
+    test::PtyPair com1_;
+    std::optional<SpawnedProcess> xvfb_;
+    std::optional<SpawnedProcess> openbox_;
+    std::string display_;
+};
+
+}  // namespace tolvek::e2e
