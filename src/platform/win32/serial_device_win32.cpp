@@ -1,0 +1,163 @@
+#include "platform/win32/serial_device_win32.h"
+
+#include <algorithm>
+
+#include "platform/win32/comm_records_win32.h"
+#include "platform/win32/device_path_win32.h"
+#include "platform/win32/unique_handle_win32.h"
+#include "platform/win32/windows_api_win32.h"
+
+namespace tolvek {
+
+namespace {
+
+// How long a read that did not complete at once may hold the window thread. Only bytes
+// already queued are asked for, so a read normally completes before ReadFile returns.
+constexpr DWORD readWaitMilliseconds = 100;
+
+// The codes that mean the device itself has gone away, not that one call on it failed:
+//   21 ERROR_NOT_READY and 109 ERROR_BROKEN_PIPE: ClearCommError and ReadFile once the
+//      pseudo-terminal behind the port has vanished (measured under Wine);
+//   1167 ERROR_DEVICE_NOT_CONNECTED and 1617 ERROR_DEVICE_REMOVED: Windows' own codes for a
+//      device that is not connected or has been removed.
+bool deviceGone(DWORD error) {
+    switch (error) {
+        case ERROR_NOT_READY:
+        case ERROR_BROKEN_PIPE:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+[[noreturn]] void fail(TComExceptions kind, const char* call, DWORD error) {
+    throw EComPort(kind, static_cast<int>(error), call);
+}
+
+// As fail, but a device that has gone away raises EComPortDeviceGone.
+[[noreturn]] void failOrGone(TComExceptions kind, const char* call, DWORD error) {
+    if (deviceGone(error)) {
+        throw EComPortDeviceGone(kind, static_cast<int>(error), call);
+    }
+    fail(kind, call, error);
+}
+
+class Win32SerialDevice final : public SerialDevice {
+  public:
+    Win32SerialDevice(UniqueHandle port, UniqueHandle readDone)
+        : port_(std::move(port)), readDone_(std::move(readDone)) {}
+
+    void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
+        if (inputSize <= 0 || outputSize <= 0) {
+            fail(CE_SetupComFailed, "SetupComm", ERROR_INVALID_PARAMETER);
+        }
+        if (!::SetupComm(port_.get(), static_cast<DWORD>(inputSize),
+                         static_cast<DWORD>(outputSize))) {
+            fail(CE_SetupComFailed, "SetupComm", ::GetLastError());
+        }
+    }
+
+    void applyLine(const LineSettings& line) override {
+        DCB dcb = buildDeviceControlBlock(line);
+        if (!::SetCommState(port_.get(), &dcb)) {
+            fail(CE_SetStateFailed, "SetCommState", ::GetLastError());
+        }
+    }
+
+    void applyTimeouts(const CommTimeouts& timeouts) override {
+        COMMTIMEOUTS record = buildCommTimeouts(timeouts);
+        if (!::SetCommTimeouts(port_.get(), &record)) {
+            fail(CE_TimeoutsFailed, "SetCommTimeouts", ::GetLastError());
+        }
+    }
+
+    void readModemStatus() override {
+        DWORD lines = 0;
+        if (!::GetCommModemStatus(port_.get(), &lines)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_NOT_SUPPORTED) {
+                fail(CE_ModemStatFailed, "GetCommModemStatus", error);
+            }
+        }
+    }
+
+    std::size_t readAvailable(std::span<char> into) override {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), queuedBytes()));
+        if (wanted == 0) {
+            return 0;
+        }
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = readDone_.get();
+        if (!::ReadFile(port_.get(), into.data(), wanted, nullptr, &overlapped)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_IO_PENDING) {
+                failOrGone(CE_ReadFailed, "ReadFile", error);
+            }
+            if (::WaitForSingleObject(readDone_.get(), readWaitMilliseconds) != WAIT_OBJECT_0) {
+                // What has not come by now stays queued for the next read.
+                ::CancelIo(port_.get());
+            }
+        }
+        // Waits for the read's end, so that the buffer and the record outlive it.
+        DWORD transferred = 0;
+        if (!::GetOverlappedResult(port_.get(), &overlapped, &transferred, TRUE)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_OPERATION_ABORTED) {  // cancelled above: keep what it took
+                failOrGone(CE_ReadFailed, "GetOverlappedResult", error);
+            }
+        }
+        return transferred;
+    }
+
+    void discardInput() override {
+        if (!::PurgeComm(port_.get(), PURGE_RXCLEAR)) {
+            failOrGone(CE_ReadFailed, "PurgeComm", ::GetLastError());
+        }
+    }
+
+    void purge() override {
+        if (!::PurgeComm(port_.get(),
+                         PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) {
+            failOrGone(CE_PurgeFailed, "PurgeComm", ::GetLastError());
+        }
+    }
+
+  private:
+    // The bytes received and not yet read; also clears the line-error flags (a full queue's
+    // overflow among them), which reach no one.
+    DWORD queuedBytes() const {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!::ClearCommError(port_.get(), &errors, &status)) {
+            failOrGone(CE_ClearComFailed, "ClearCommError", ::GetLastError());
+        }
+        return status.cbInQue;
+    }
+
+    UniqueHandle port_;
+    UniqueHandle readDone_;  // manual-reset; ReadFile resets it when a read starts
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> Win32SerialBackend::open(const std::string& portName) {
+    const std::string path = devicePathFor(mappings_, portName);
+    UniqueHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    if (!port.valid()) {
+        fail(CE_OpenFailed, "CreateFileA", ::GetLastError());
+    }
+    UniqueHandle readDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!readDone.valid()) {
+        fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
+    }
+    return std::make_unique<Win32SerialDevice>(std::move(port), std::move(readDone));
+}
+
+std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings) {
+    return std::make_unique<Win32SerialBackend>(std::move(mappings));
+}
+
+}  // namespace tolvek

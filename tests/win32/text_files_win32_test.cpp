@@ -1,0 +1,390 @@
+#include "base/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/failure.h"
+#include "platform/win32/system_error_text_win32.h"
+#include "platform/win32/unique_handle_win32.h"
+#include "platform/win32/windows_api_win32.h"
+#include "support/wait_until.h"
+#include "win32/temp_folder_win32.h"
+
+namespace tolvek {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The message that refuses to replace the file whose full path is `fullPath`.
+std::string cannotCreate(const std::string& fullPath, DWORD error) {
+    return "Cannot create file \"" + fullPath + "\". " + systemErrorText(error);
+}
+
+// Another program's handle on the file.
+UniqueHandle openAsAnotherProgram(const std::string& path, DWORD access, DWORD share) {
+    UniqueHandle handle(::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(handle.valid()) << path << ": " << ::GetLastError();
+    return handle;
+}
+
+// What a handle still reads from the start of its file.
+std::string readThrough(const UniqueHandle& handle) {
+    ::SetFilePointer(handle.get(), 0, nullptr, FILE_BEGIN);
+    char block[64];
+    DWORD got = 0;
+    EXPECT_TRUE(::ReadFile(handle.get(), block, sizeof block, &got, nullptr));
+    return std::string(block, got);
+}
+
+// Makes `dir` the current folder for the life of the object.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const std::string& dir) {
+        char previous[MAX_PATH + 1];
+        const DWORD length = ::GetCurrentDirectoryA(sizeof previous, previous);
+        previous_.assign(previous, length <= MAX_PATH ? length : 0);
+        EXPECT_TRUE(::SetCurrentDirectoryA(dir.c_str())) << dir;
+    }
+    ~CurrentFolder() { ::SetCurrentDirectoryA(previous_.c_str()); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+  private:
+    std::string previous_;
+};
+
+TEST(TextFilesWin32, FileExistsOnlyForFiles) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("file"), "");
+    ASSERT_TRUE(::CreateDirectoryA(folder.file("folder").c_str(), nullptr));
+    EXPECT_TRUE(fileExists(folder.file("file")));
+    EXPECT_FALSE(fileExists(folder.file("folder")));
+    EXPECT_FALSE(fileExists(folder.file("missing")));
+    EXPECT_FALSE(fileExists(folder.file("missing\\file")));
+}
+
+TEST(TextFilesWin32, CreatesOnlyAMissingFile) {
+    test::TempFolder folder;
+    const std::string path = folder.file("ConfigPorta.txt");
+    EXPECT_TRUE(createMissingTextFile(path));
+    EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
+
+    // A file that appeared after the presence test is left as it is.
+    test::writeBytes(path, "mode:com1,4800,n,8,2");
+    EXPECT_FALSE(createMissingTextFile(path));
+    EXPECT_EQ(test::readBytes(path), "mode:com1,4800,n,8,2");
+    EXPECT_EQ(folder.names(), Names{"ConfigPorta.txt"});
+}
+
+// The configuration file's path is written with a doubled separator; Windows reduces it to
+// one, so the presence test, the creation and the reading all address the one file.
+TEST(TextFilesWin32, DoubledSeparatorNamesTheSameFile) {
+    test::TempFolder folder;
+    const std::string doubled = folder.path() + "\\\\ConfigPorta.txt";
+    EXPECT_FALSE(fileExists(doubled));
+    EXPECT_TRUE(createMissingTextFile(doubled));
+    EXPECT_TRUE(fileExists(doubled));
+    EXPECT_EQ(readFileBytes(doubled), "\r\n");
+    EXPECT_EQ(test::readBytes(folder.file("ConfigPorta.txt")), "\r\n");
+}
+
+TEST(TextFilesWin32, FailuresCarryTheWindowsErrorNumber) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("file"), "x");
+    ASSERT_TRUE(::CreateDirectoryA(folder.file("folder").c_str(), nullptr));
+    const struct {
+        const char* what;
+        int code;
+        std::function<void()> call;
+    } cases[] = {
+        {"read a missing file", 2, [&] { readFileBytes(folder.file("missing")); }},
+        {"read in a missing folder", 3, [&] { readFileBytes(folder.file("no\\x")); }},
+        {"read below a file", 3, [&] { readFileBytes(folder.file("file\\x")); }},
+        {"read a folder", 5, [&] { readFileBytes(folder.file("folder")); }},
+        {"create in a missing folder", 3, [&] { createMissingTextFile(folder.file("no\\x")); }},
+        {"create over a folder", 5, [&] { createMissingTextFile(folder.file("folder")); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.what;
+            EXPECT_EQ(e.message(), inOutErrorText(c.code)) << c.what;
+            EXPECT_EQ(e.call(), "CreateFileA") << c.what;
+        }
+    }
+    EXPECT_EQ(folder.names(), (Names{"file", "folder"}));
+}
+
+// Another program that holds the configuration file open for writing makes that tick's
+// reading fail with the sharing violation; once it lets go, the file reads again.
+TEST(TextFilesWin32, FileHeldForWritingGivesSharingViolation) {
+    test::TempFolder folder;
+    const std::string path = folder.file("ConfigPorta.txt");
+    test::writeBytes(path, "mode:com1,4800,n,8,2\r\n");
+    const struct {
+        const char* what;
+        DWORD share;
+    } cases[] = {{"held unshared", 0}, {"held with reading shared", FILE_SHARE_READ}};
+    for (const auto& c : cases) {
+        {
+            const UniqueHandle writer = openAsAnotherProgram(path, GENERIC_WRITE, c.share);
+            try {
+                readFileBytes(path);
+                ADD_FAILURE() << c.what << ": no failure";
+            } catch (const EInOutError& e) {
+                EXPECT_EQ(e.code(), 32) << c.what;
+                EXPECT_EQ(e.message(), "I/O error 32") << c.what;
+            }
+        }
+        EXPECT_EQ(readFileBytes(path), "mode:com1,4800,n,8,2\r\n") << c.what;
+    }
+}
+
+// Whole files around the size of one read block and a large one, read into one buffer that
+// is reused. The bytes step by 7, which is prime to 256: every 256 of them hold all values.
+TEST(TextFilesWin32, ReadsWholeFilesIntoAReusedBuffer) {
+    test::TempFolder folder;
+    const auto contentOf = [](std::size_t size, std::size_t offset) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            content[i] = static_cast<char>((i * 7 + offset) % 256);
+        }
+        return content;
+    };
+    std::string bytes;
+    const std::size_t sizes[] = {20000, 0, 1, 256, 4095, 4096, 4097, 8192, 22, 1 << 20};
+    for (const std::size_t size : sizes) {
+        const std::string content = contentOf(size, size);
+        const std::string path = folder.file("file" + std::to_string(size));
+        test::writeBytes(path, content);
+        readFileBytes(path, bytes);
+        EXPECT_EQ(bytes, content) << size;
+        EXPECT_EQ(readFileBytes(path), content) << size;
+    }
+
+    // A file of the size just read goes into the same storage.
+    const std::string other = contentOf(22, 1);
+    test::writeBytes(folder.file("other"), other);
+    readFileBytes(folder.file("file22"), bytes);
+    const char* const storage = bytes.data();
+    readFileBytes(folder.file("other"), bytes);
+    EXPECT_EQ(bytes, other);
+    EXPECT_EQ(bytes.data(), storage);
+}
+
+// Every content lands byte for byte, over an existing file and in place of a missing one,
+// as a plain file, and no temporary file stays behind.
+TEST(TextFilesWin32, ReplaceWritesExactlyTheBytes) {
+    std::string allBytes;
+    for (int value = 0; value < 256; ++value) {
+        allBytes += static_cast<char>(value);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"weight", "001250"},
+        {"dashes", "- - - - - -"},
+        {"line end inside the weight", "01\r\n45"},
+        {"empty weight", ""},
+        {"every byte value", allBytes},
+    };
+    test::TempFolder folder;
+    const std::string path = folder.file("Peso.txt");
+    for (const bool missing : {true, false}) {
+        for (const auto& c : cases) {
+            if (missing) {
+                ::DeleteFileA(path.c_str());
+            }
+            replaceFileContent(path, c.bytes);
+            EXPECT_EQ(test::readBytes(path), c.bytes) << c.what << (missing ? ", missing" : "");
+            const DWORD attributes = ::GetFileAttributesA(path.c_str());
+            EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY),
+                      0u)
+                << c.what;
+            EXPECT_EQ(folder.names(), Names{"Peso.txt"}) << c.what;
+        }
+    }
+}
+
+// A read-only file and a folder at the path are refused and left as they are.
+TEST(TextFilesWin32, RefusedTargetsAreLeftUntouched) {
+    const struct {
+        const char* what;
+        bool folder;
+    } cases[] = {{"read-only file", false}, {"folder", true}};
+    for (const auto& c : cases) {
+        test::TempFolder folder;
+        const std::string path = folder.file("Peso.txt");
+        if (c.folder) {
+            ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr));
+        } else {
+            test::writeBytes(path, "001250");
+            ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        const DWORD attributes = ::GetFileAttributesA(path.c_str());
+        try {
+            replaceFileContent(path, "009999");
+            ADD_FAILURE() << c.what << ": replaced";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.message(), cannotCreate(path, ERROR_ACCESS_DENIED)) << c.what;
+        }
+        EXPECT_EQ(::GetFileAttributesA(path.c_str()), attributes) << c.what;
+        if (!c.folder) {
+            EXPECT_EQ(test::readBytes(path), "001250");
+        }
+        EXPECT_EQ(folder.names(), Names{"Peso.txt"}) << c.what;
+    }
+}
+
+// While another program holds the weight file open, whatever it shares, the save is refused:
+// the file keeps its content, the holder keeps reading it, and the next save after the holder
+// has let go goes through.
+TEST(TextFilesWin32, FileHeldByAnotherProgramIsNotReplaced) {
+    const struct {
+        const char* what;
+        DWORD access;
+        DWORD share;
+    } cases[] = {
+        {"read with reading shared", GENERIC_READ, FILE_SHARE_READ},
+        {"read with everything shared", GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {"written unshared", GENERIC_WRITE, 0},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder folder;
+        const std::string path = folder.file("Peso.txt");
+        test::writeBytes(path, "001250");
+        {
+            const UniqueHandle holder = openAsAnotherProgram(path, c.access, c.share);
+            try {
+                replaceFileContent(path, "009999");
+                ADD_FAILURE() << c.what << ": replaced";
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.message(), cannotCreate(path, ERROR_ACCESS_DENIED)) << c.what;
+                EXPECT_EQ(e.call(), "MoveFileExA") << c.what;
+            }
+            if (c.access == GENERIC_READ) {
+                EXPECT_EQ(readThrough(holder), "001250") << c.what;
+            }
+            EXPECT_EQ(folder.names(), Names{"Peso.txt"}) << c.what;
+        }
+        EXPECT_EQ(test::readBytes(path), "001250") << c.what;
+        replaceFileContent(path, "009999");
+        EXPECT_EQ(test::readBytes(path), "009999") << c.what;
+    }
+}
+
+// A reader that keeps opening the file while it is replaced again and again finds the one
+// content or the other, never a missing, empty or partial file. At the moment of the move the
+// file is busy, and a reader that does not share deletion is told so (sharing violation) and
+// tries again, as with a save that held the file unshared. Saves that meet the reader's open
+// handle are refused, as with any other program that holds the file.
+TEST(TextFilesWin32, ReaderNeverSeesAMissingOrPartialFile) {
+    test::TempFolder folder;
+    const std::string path = folder.file("Peso.txt");
+    const std::string weight = "001250";
+    const std::string dashes = "- - - - - -";
+    replaceFileContent(path, weight);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    int busy = 0;       // written by the reader only, read after it has ended
+    std::string fault;  // the same
+    std::thread reader([&] {
+        std::string bytes;
+        while (!done.load()) {
+            try {
+                readFileBytes(path, bytes);
+            } catch (const EInOutError& e) {
+                if (e.code() == ERROR_SHARING_VIOLATION) {
+                    ++busy;
+                    continue;
+                }
+                fault = e.call() + ": " + e.message();
+                return;
+            }
+            if (bytes != weight && bytes != dashes) {
+                fault = "read \"" + bytes + "\"";
+                return;
+            }
+            ++reads;
+        }
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return reads.load() > 0; }));
+
+    int replaced = 0;
+    int refused = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0;
+         attempt < 3000 && replaced < 100 && std::chrono::steady_clock::now() < deadline;
+         ++attempt) {
+        try {
+            replaceFileContent(path, replaced % 2 == 0 ? dashes : weight);
+            ++replaced;
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.call(), "MoveFileExA") << e.message();  // the reader had it open
+            ++refused;
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(fault, "");
+    EXPECT_GT(replaced, 0);
+    RecordProperty("reads", reads.load());
+    RecordProperty("busy", busy);
+    RecordProperty("replaced", replaced);
+    RecordProperty("refused", refused);
+    EXPECT_EQ(folder.names(), Names{"Peso.txt"});
+}
+
+TEST(TextFilesWin32, MessageNamesTheFullPath) {
+    test::TempFolder folder;
+    const std::string path = folder.file("Peso.txt");
+    test::writeBytes(path, "001250");
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    const CurrentFolder current(folder.path());
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"relative name", "Peso.txt"},
+        {"doubled separator", folder.path() + "\\\\Peso.txt"},
+        {"name after a step up", folder.path() + "\\sub\\..\\Peso.txt"},
+    };
+    for (const auto& c : cases) {
+        try {
+            replaceFileContent(c.name, "009999");
+            ADD_FAILURE() << c.what << ": replaced";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.message(), cannotCreate(path, ERROR_ACCESS_DENIED)) << c.what;
+        }
+    }
+    EXPECT_EQ(test::readBytes(path), "001250");
+}
+
+TEST(TextFilesWin32, MissingFolderGivesCannotCreate) {
+    test::TempFolder folder;
+    const std::string path = folder.file("missing\\Peso.txt");
+    try {
+        replaceFileContent(path, "001250");
+        ADD_FAILURE() << "replaced";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), cannotCreate(path, ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(e.call(), "CreateFileA");
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
+}  // namespace tolvek
