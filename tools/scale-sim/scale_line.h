@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/unique_fd_posix.h"
 #include "scale-sim/line_pace.h"
 
 namespace tolvek::sim {
