@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/posix/line_rate_posix.h"
+#include "platform/posix/line_request_posix.h"
 #include "platform/serial_backend.h"
+#include "scale/config_stage.h"
 #include "support/child_process.h"
 #include "support/counting_serial_backend.h"
 #include "support/pty_pair.h"
@@ -46,9 +48,9 @@ termios lineOf(const test::PtyPair& pty) {
 }
 
 std::uint32_t rateOf(const test::PtyPair& pty) {
-    std::uint32_t rate = 0;
-    EXPECT_EQ(getLineRate(pty.master(), rate), 0);
-    return rate;
+    LineRequest line;
+    EXPECT_EQ(getLine(pty.master(), line), 0);
+    return line.rate;
 }
 
 class ScalePort : public testing::Test {
@@ -161,6 +163,40 @@ TEST_F(ScalePort, ChangedSettingOnOpenPortTakesEffectAtOnce) {
     EXPECT_EQ(rateOf(pty), 9600u);
     const termios t = lineOf(pty);
     EXPECT_EQ(cfgetospeed(&t), B9600);
+}
+
+// Configuration lines edited into one another while the port is open, in several orders and
+// from several starting lines: a pseudo-terminal never rejects one, and keeps every field it
+// can hold (it always carries 8 data bits without parity).
+TEST_F(ScalePort, EditedConfigurationLinesNeverFailOnAPseudoTerminal) {
+    const std::vector<std::vector<std::string>> orders = {
+        {"mode:com1,2400,e,7,2", "mode:com1,1200,o,8,1", "mode:com1,4800,m,8,1",
+         "mode:com1,9600,s,6,2", "mode:com1,4800,n,8,1"},
+        {"mode:com1,4800,n,8,2", "mode:com1,4800,e,8,2", "mode:com1,4800,e,7,2",
+         "mode:com1,4800,e,7,1", "mode:com1,2400,o,5,1", "mode:com1,4800,n,8,2"},
+        {"mode:com1,9600,m,5,1", "mode:com1,9600,s,5,1", "mode:com1,1200,n,7,2",
+         "mode:com1,1200,o,7,2", "mode:com1,2400,e,8,1"},
+    };
+    for (const auto& lines : orders) {
+        SCOPED_TRACE("starting with " + lines.front());
+        port.Close();
+        bool opened = false;
+        for (const std::string& text : lines) {
+            SCOPED_TRACE(text);
+            const PortSettings settings = cutPortSettings(text);
+            EXPECT_NO_THROW(applyPortSettings(settings, port));
+            if (!opened) {
+                EXPECT_NO_THROW(port.Open());
+                opened = true;
+            }
+            const TParityBits parity = parityFromText(settings.parity);
+            const termios t = lineOf(pty);
+            EXPECT_EQ(rateOf(pty), baudRateValue(baudRateFromText(settings.baud), 9600));
+            EXPECT_EQ((t.c_cflag & CSTOPB) != 0, settings.stopBits == "2");
+            EXPECT_EQ((t.c_cflag & PARODD) != 0, parity == prOdd || parity == prMark);
+            EXPECT_EQ((t.c_cflag & CMSPAR) != 0, parity == prMark || parity == prSpace);
+        }
+    }
 }
 
 // --- reads ----------------------------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
-#include "platform/posix/line_rate_posix.h"
+#include "platform/posix/line_request_posix.h"
 #include "platform/serial_backend.h"
 #include "support/counting_serial_backend.h"
 #include "support/device_is_free.h"
@@ -30,9 +30,9 @@ namespace tolvek::test {
 
 // The bit rate and the two-stop-bits flag the slave's line has now (read through the master).
 inline std::uint32_t lineRateOf(const PtyPair& pty) {
-    std::uint32_t rate = 0;
-    EXPECT_EQ(getLineRate(pty.master(), rate), 0);
-    return rate;
+    LineRequest line;
+    EXPECT_EQ(getLine(pty.master(), line), 0);
+    return line.rate;
 }
 inline bool twoStopBitsOn(const PtyPair& pty) {
     termios line{};

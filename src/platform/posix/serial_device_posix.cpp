@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/device_path_posix.h"
-#include "platform/posix/line_rate_posix.h"
+#include "platform/posix/line_request_posix.h"
 #include "platform/posix/termios_line_posix.h"
 #include "platform/posix/unique_fd_posix.h"
 
@@ -25,6 +25,18 @@ bool deviceGone(int error) {
 bool notSupported(int error) {
     return error == ENOTTY || error == EINVAL;
 }
+
+// The line of an open descriptor, as applying a line sees it.
+class DescriptorLine final : public LineDevice {
+  public:
+    explicit DescriptorLine(int fd) : fd_(fd) {}
+    int get(LineRequest& line) override { return getLine(fd_, line); }
+    int set(const LineRequest& line) override { return setLine(fd_, line); }
+    bool pseudoTerminal() const override { return isPseudoTerminal(fd_); }
+
+  private:
+    int fd_;
+};
 
 [[noreturn]] void raise(TComExceptions kind, int error) {
     if (deviceGone(error)) {
@@ -48,26 +60,8 @@ class PosixSerialDevice final : public SerialDevice {
     }
 
     void applyLine(const LineSettings& line) override {
-        if (const int rejection = lineRejection(line)) {
-            throw EComPort(CE_SetStateFailed, rejection);
-        }
-        termios previous{};
-        std::uint32_t previousRate = 0;
-        if (::tcgetattr(fd_.get(), &previous) != 0) {
-            throw EComPort(CE_SetStateFailed, errno);
-        }
-        if (const int error = getLineRate(fd_.get(), previousRate)) {
-            throw EComPort(CE_SetStateFailed, error);
-        }
-        const termios wanted = buildTermios(line, previous);
-        if (const int error = setLine(wanted, line.baudRate)) {
-            restore(previous, previousRate);
-            throw EComPort(CE_SetStateFailed, error);
-        }
-        if (!lineKept(wanted, line.baudRate)) {
-            restore(previous, previousRate);
-            throw EComPort(CE_SetStateFailed, EINVAL);
-        }
+        DescriptorLine device(fd_.get());
+        applyWholeLine(device, line);
         setModemLines(line);
     }
 
@@ -116,28 +110,6 @@ class PosixSerialDevice final : public SerialDevice {
     }
 
   private:
-    // Applies the flags, then a rate that has no speed_t constant. 0 or the errno.
-    int setLine(const termios& wanted, std::uint32_t rate) const {
-        if (::tcsetattr(fd_.get(), TCSANOW, &wanted) != 0) {
-            return errno;
-        }
-        return standardSpeed(rate) ? 0 : setLineRate(fd_.get(), rate);
-    }
-
-    bool lineKept(const termios& wanted, std::uint32_t rate) const {
-        termios got{};
-        std::uint32_t gotRate = 0;
-        return ::tcgetattr(fd_.get(), &got) == 0 && getLineRate(fd_.get(), gotRate) == 0 &&
-               deviceKeptLine(wanted, got) && rateMatches(rate, gotRate);
-    }
-
-    // Best effort: the rejection being reported matters more than a failed undo.
-    void restore(const termios& previous, std::uint32_t previousRate) const {
-        if (::tcsetattr(fd_.get(), TCSANOW, &previous) == 0) {
-            setLineRate(fd_.get(), previousRate);
-        }
-    }
-
     // Disable lowers a line and Enable raises it; handshake and toggle modes have no
     // equivalent here and leave the line as it is.
     void setModemLines(const LineSettings& line) const {

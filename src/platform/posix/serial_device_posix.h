@@ -5,8 +5,9 @@
 //   terminal, close-on-exec, then locked (flock LOCK_EX|LOCK_NB) and made exclusive
 //   (TIOCEXCL); a second opener in this or another process fails with CE_OpenFailed.
 // setQueueSizes: only checked; the port keeps its own bounded queue, the driver's is fixed.
-// applyLine: builds the raw termios, applies it (and a non-standard rate), reads it back;
-//   a line the device does not keep is undone and rejected. Then DTR and RTS as asked
+// applyLine: sends the whole raw line built from the settings (rate included) in one
+//   request and reads it back; a line the device does not keep is undone and rejected
+//   (a pseudo-terminal's forced 8 bits without parity excepted). Then DTR and RTS as asked
 //   (a device without modem lines, such as a pseudo-terminal, is not an error).
 // applyTimeouts: nothing to do; reads never wait (O_NONBLOCK with VMIN 0, VTIME 0).
 // readModemStatus: TIOCMGET; "not supported" counts as success.

@@ -1,20 +1,14 @@
 #include "platform/posix/termios_line_posix.h"
 
+#include <termios.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
-#include <utility>
 
 namespace tolvek {
 
 namespace {
-
-constexpr std::pair<std::uint32_t, speed_t> kStandardSpeeds[] = {
-    {50, B50},       {75, B75},         {110, B110},       {134, B134},     {150, B150},
-    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
-    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200}, {230400, B230400},
-};
 
 tcflag_t characterSize(TDataBits bits) {
     switch (bits) {
@@ -57,64 +51,73 @@ int lineRejection(const LineSettings& line) {
     return 0;
 }
 
-std::optional<speed_t> standardSpeed(std::uint32_t rate) {
-    for (const auto& [value, speed] : kStandardSpeeds) {
-        if (value == rate) {
-            return speed;
-        }
-    }
-    return std::nullopt;
-}
-
-termios buildTermios(const LineSettings& line, termios base) {
-    termios t = base;
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
-                                        IGNCR | ICRNL | IXON | IXOFF | IXANY);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-
-    t.c_cflag |= CREAD | CLOCAL | characterSize(line.dataBits) | parityFlags(line.parity);
+LineRequest buildLineRequest(const LineSettings& line) {
+    LineRequest request;
+    request.cflag = CREAD | CLOCAL | characterSize(line.dataBits) | parityFlags(line.parity);
     if (line.stopBits == sbTwoStopBits) {
-        t.c_cflag |= CSTOPB;
-    }
-    if (line.parityCheck) {
-        t.c_iflag |= INPCK;
-    }
-    if (line.xonXoffOut) {
-        t.c_iflag |= IXON;
-    }
-    if (line.xonXoffIn) {
-        t.c_iflag |= IXOFF;
+        request.cflag |= CSTOPB;
     }
     if (line.outCtsFlow || line.rtsControl == rtsHandshake) {
-        t.c_cflag |= CRTSCTS;
+        request.cflag |= CRTSCTS;
     }
-    t.c_cc[VSTART] = line.xonChar;
-    t.c_cc[VSTOP] = line.xoffChar;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    if (const auto speed = standardSpeed(line.baudRate)) {
-        cfsetispeed(&t, *speed);
-        cfsetospeed(&t, *speed);
+    if (line.parityCheck) {
+        request.iflag |= INPCK;
     }
-    return t;
+    if (line.xonXoffOut) {
+        request.iflag |= IXON;
+    }
+    if (line.xonXoffIn) {
+        request.iflag |= IXOFF;
+    }
+    request.cc[VSTART] = line.xonChar;
+    request.cc[VSTOP] = line.xoffChar;
+    request.cc[VMIN] = 0;
+    request.cc[VTIME] = 0;
+    request.rate = line.baudRate;
+    return request;
 }
 
-bool deviceKeptLine(const termios& wanted, const termios& got) {
-    constexpr tcflag_t cflags = PARODD | CMSPAR | CSTOPB | CRTSCTS | CREAD | CLOCAL;
-    constexpr tcflag_t iflags = INPCK | IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP;
-    constexpr tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
-    return (wanted.c_cflag & cflags) == (got.c_cflag & cflags) &&
-           (wanted.c_iflag & iflags) == (got.c_iflag & iflags) &&
-           (wanted.c_lflag & lflags) == (got.c_lflag & lflags) &&
-           (wanted.c_oflag & OPOST) == (got.c_oflag & OPOST) &&
-           wanted.c_cc[VMIN] == got.c_cc[VMIN] && wanted.c_cc[VTIME] == got.c_cc[VTIME];
+bool deviceKeptLine(const LineRequest& wanted, const LineRequest& got, bool pseudoTerminal) {
+    const std::uint32_t forcedByPseudoTerminal = pseudoTerminal ? CSIZE | PARENB : 0;
+    const std::uint32_t cflags =
+        (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CREAD | CLOCAL) &
+        ~forcedByPseudoTerminal;
+    constexpr std::uint32_t iflags = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                     IGNCR | ICRNL | IXON | IXOFF | IXANY;
+    constexpr std::uint32_t lflags = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+    const auto rateDifference = std::llabs(static_cast<long long>(wanted.rate) - got.rate);
+    return (wanted.cflag & cflags) == (got.cflag & cflags) &&
+           (wanted.iflag & iflags) == (got.iflag & iflags) &&
+           (wanted.lflag & lflags) == (got.lflag & lflags) &&
+           (wanted.oflag & OPOST) == (got.oflag & OPOST) && wanted.cc[VMIN] == got.cc[VMIN] &&
+           wanted.cc[VTIME] == got.cc[VTIME] && wanted.cc[VSTART] == got.cc[VSTART] &&
+           wanted.cc[VSTOP] == got.cc[VSTOP] &&
+           rateDifference * 100 <= static_cast<long long>(wanted.rate) * 3;
 }
 
-bool rateMatches(std::uint32_t wanted, std::uint32_t got) {
-    const auto difference = std::llabs(static_cast<long long>(wanted) - got);
-    return difference * 100 <= static_cast<long long>(wanted) * 3;
+void applyWholeLine(LineDevice& device, const LineSettings& line) {
+    if (const int rejection = lineRejection(line)) {
+        throw EComPort(CE_SetStateFailed, rejection, "SetCommState");
+    }
+    LineRequest previous;
+    if (const int error = device.get(previous)) {
+        throw EComPort(CE_SetStateFailed, error, "TCGETS2");
+    }
+    const LineRequest wanted = buildLineRequest(line);
+    // Putting the previous line back is best effort: the rejection matters more.
+    if (const int error = device.set(wanted)) {
+        device.set(previous);
+        throw EComPort(CE_SetStateFailed, error, "TCSETS2");
+    }
+    LineRequest got;
+    if (const int error = device.get(got)) {
+        device.set(previous);
+        throw EComPort(CE_SetStateFailed, error, "TCGETS2");
+    }
+    if (!deviceKeptLine(wanted, got, device.pseudoTerminal())) {
+        device.set(previous);
+        throw EComPort(CE_SetStateFailed, EINVAL, "TCSETS2");
+    }
 }
 
 }  // namespace tolvek

@@ -1,10 +1,13 @@
 #pragma once
-// The termios line built from the port's settings, and the check that the device kept it.
+// The termios line built from the port's settings, applied whole, and the check that the
+// device kept it.
 //
 // The line is raw: no canonical input, echo, signals or extended input processing; no CR/LF
 // translation; no output processing; the receiver on and modem-control lines ignored
 // (CREAD|CLOCAL); a read returns at once with what has arrived (VMIN 0, VTIME 0), so every
-// byte value, NUL included, is delivered unchanged.
+// byte value, NUL included, is delivered unchanged. It is built from the settings alone,
+// never from what the device reported before, so the same settings make the same request
+// whatever came earlier.
 //
 // Settings with no exact POSIX equivalent take the closest mapping:
 //  - Parity.Check sets INPCK: a byte with a parity or framing error is read as NUL. Neither
@@ -19,11 +22,9 @@
 //    of 0 (which would hang the line up).
 // DTR and RTS are set by the device after the line (TIOCMBIC/TIOCMBIS), not by termios.
 
-#include <termios.h>
-
 #include <cstdint>
-#include <optional>
 
+#include "platform/posix/line_request_posix.h"
 #include "scale/serial_device.h"
 
 namespace tolvek {
@@ -31,20 +32,27 @@ namespace tolvek {
 // 0 when the line can be built, else the errno that rejects it (EINVAL).
 int lineRejection(const LineSettings& line);
 
-// The termios for `line`, starting from `base` (the device's present termios). The bit rate
-// is set here only when it is a standard rate; other rates go through setLineRate().
-termios buildTermios(const LineSettings& line, termios base);
+// The whole request for `line`.
+LineRequest buildLineRequest(const LineSettings& line);
 
-// The speed_t constant of a standard rate.
-std::optional<speed_t> standardSpeed(std::uint32_t rate);
+// True when the device kept every field of `wanted` that it can hold. A pseudo-terminal
+// always carries 8 data bits without parity: from one, character size and the parity enable
+// bit are taken as they come (its odd and mark/space flags, stop bits, flow control and raw
+// flags do stick and are compared). The rate may differ within a UART's tolerance (3%).
+bool deviceKeptLine(const LineRequest& wanted, const LineRequest& got, bool pseudoTerminal);
 
-// True when the device kept what matters of `wanted`. Data bits and the parity enable bit
-// are not compared: a pseudo-terminal forces 8 bits and no parity whatever it is asked,
-// while keeping odd/mark flags, stop bits, flow control and raw flags.
-bool deviceKeptLine(const termios& wanted, const termios& got);
+// The device as applying a line sees it; each call returns 0 or the errno.
+class LineDevice {
+  public:
+    virtual ~LineDevice() = default;
+    virtual int get(LineRequest& line) = 0;
+    virtual int set(const LineRequest& line) = 0;
+    virtual bool pseudoTerminal() const = 0;
+};
 
-// True when a rate read back is within a UART's tolerance (3%) of the one asked for;
-// drivers report the rate they can make, which may differ slightly for unusual rates.
-bool rateMatches(std::uint32_t wanted, std::uint32_t got);
+// Sends the whole line in one request and reads it back. A line that cannot be built, a
+// refused request or a line the device did not keep raises CE_SetStateFailed (EINVAL for
+// the last), after the line held before has been put back.
+void applyWholeLine(LineDevice& device, const LineSettings& line);
 
 }  // namespace tolvek
