@@ -2,9 +2,10 @@
 // The serial backend of this OS, and how a configured port name becomes a device.
 //
 // A name becomes a device by two rules only: a name given in `mappings` (matched ignoring
-// ASCII letter case; the last mapping of a name wins) opens its device; otherwise COMn
-// (n >= 1, decimal, letter case ignored) opens the OS's n-th serial port. Any other name
-// names no device and fails to open with error 2, like an absent device.
+// ASCII letter case; the last mapping of a name wins) opens its device; otherwise, on POSIX,
+// COMn (n >= 1, decimal, letter case ignored) opens the OS's n-th serial port and any other
+// name names no device and fails to open with error 2, like an absent device; on Windows the
+// name is opened as "\\.\" followed by the name, in the system's device namespace.
 
 #include <memory>
 #include <string>
