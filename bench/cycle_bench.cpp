@@ -4,10 +4,16 @@
 // so every cycle reads, shows and saves a weight with the configuration unchanged.
 //
 //   cycle_bench [--cycles N] [--warmup W] [--frames-per-cycle K] [--folder DIR]
+//               [--config-lines BYTES | --config-line BYTES]
 //
 // Prints key=value lines: heap allocations (operator new) and bytes per measured cycle, live
-// allocations and resident memory after the warm-up and at the end. Under callgrind, collect
-// only measured_cycle (--toggle-collect=measured_cycle) to get the instructions of a cycle.
+// allocations and resident memory after the warm-up and at the end, peak resident memory, and
+// the mean time of a cycle. Under callgrind, collect only measured_cycle
+// (--toggle-collect=measured_cycle) to get the instructions of a cycle.
+//
+// A large configuration file instead of the one line: --config-lines gives a file of about
+// BYTES bytes of lines for another port, the line used last; --config-line gives one line of
+// BYTES bytes that begins with the line used. Either way the settings stay the same.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +21,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,11 +88,16 @@ extern "C" __attribute__((noinline)) void measured_cycle(tolvek::TTolvek1s& form
 
 namespace {
 
+// What the configuration file holds.
+enum class ConfigShape { OneLine, ManyLines, LongLine };
+
 struct BenchOptions {
     long cycles = 100000;
     long warmup = 100;
     int framesPerCycle = 4;
     std::string folder;
+    ConfigShape configShape = ConfigShape::OneLine;
+    std::size_t configBytes = 0;
 };
 
 BenchOptions parse(int argc, char** argv) {
@@ -100,6 +113,10 @@ BenchOptions parse(int argc, char** argv) {
             options.framesPerCycle = std::atoi(value);
         } else if (name == "--folder") {
             options.folder = value;
+        } else if (name == "--config-lines" || name == "--config-line") {
+            options.configShape =
+                name == "--config-lines" ? ConfigShape::ManyLines : ConfigShape::LongLine;
+            options.configBytes = static_cast<std::size_t>(std::atoll(value));
         } else {
             std::fprintf(stderr, "cycle_bench: unknown option %s\n", name.c_str());
             std::exit(2);
@@ -108,15 +125,52 @@ BenchOptions parse(int argc, char** argv) {
     return options;
 }
 
-long residentKiB() {
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+long statusKiB(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(key, 0) == 0) {
+            return std::atol(line.c_str() + key.size());
         }
     }
     return -1;
+}
+
+long residentKiB() {
+    return statusKiB("VmRSS:");
+}
+
+// Writes the configuration file; its settings are always those of the line used.
+void writeConfig(const std::string& path, ConfigShape shape, std::size_t bytes) {
+    const std::string used = "mode:com1,4800,n,8,2";
+    std::ofstream config(path, std::ios::binary | std::ios::trunc);
+    if (shape == ConfigShape::ManyLines) {
+        const std::string other = "mode:com3,1200,o,7,1\r\n";
+        const std::string block = [&] {
+            std::string lines;
+            while (lines.size() + other.size() <= 64 * 1024) {
+                lines += other;
+            }
+            return lines;
+        }();
+        for (std::size_t written = 0; written + block.size() <= bytes; written += block.size()) {
+            config << block;
+        }
+        config << used << "\r\n";
+    } else if (shape == ConfigShape::LongLine) {
+        // Written in pieces, so that the peak measured is the cycle's, not this one's.
+        const std::string filler(64 * 1024, ',');
+        config << used;
+        for (std::size_t left = bytes > used.size() ? bytes - used.size() : 0; left > 0;) {
+            const std::size_t piece = std::min(left, filler.size());
+            config.write(filler.data(), static_cast<std::streamsize>(piece));
+            left -= piece;
+        }
+        config << "\r\n";
+    } else {
+        config << used << "\r\n";
+    }
 }
 
 std::string makeFolder(const std::string& wanted) {
@@ -160,10 +214,7 @@ int main(int argc, char** argv) {
     ::cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
 
-    {
-        std::ofstream config(folder + "/ConfigPorta.txt", std::ios::binary | std::ios::trunc);
-        config << "mode:com1,4800,n,8,2\r\n";
-    }
+    writeConfig(folder + "/ConfigPorta.txt", options.configShape, options.configBytes);
     std::string frames;
     for (int i = 0; i < options.framesPerCycle; ++i) {
         frames += "E001250\r\n";
@@ -171,6 +222,7 @@ int main(int argc, char** argv) {
 
     unsigned long long measuredAllocations = 0;
     unsigned long long measuredBytes = 0;
+    std::chrono::steady_clock::duration measuredTime{};
     long liveAtStart = 0;
     long residentAtStart = 0;
     {
@@ -188,7 +240,9 @@ int main(int argc, char** argv) {
             sendFrames(master, slave, frames);
             const unsigned long long allocationsBefore = allocationCount;
             const unsigned long long bytesBefore = allocatedBytes;
+            const auto started = std::chrono::steady_clock::now();
             measured_cycle(form);
+            measuredTime += std::chrono::steady_clock::now() - started;
             measuredAllocations += allocationCount - allocationsBefore;
             measuredBytes += allocatedBytes - bytesBefore;
         }
@@ -202,6 +256,12 @@ int main(int argc, char** argv) {
         std::printf("live_allocations_end=%ld\n", liveAtEnd);
         std::printf("rss_kib_start=%ld\n", residentAtStart);
         std::printf("rss_kib_end=%ld\n", residentAtEnd);
+        std::printf("rss_kib_peak=%ld\n", statusKiB("VmHWM:"));
+        std::printf(
+            "config_bytes=%lld\n",
+            static_cast<long long>(std::filesystem::file_size(folder + "/ConfigPorta.txt")));
+        std::printf("us_per_cycle=%.1f\n",
+                    std::chrono::duration<double, std::micro>(measuredTime).count() / cycles);
         std::printf("label=%s\n", form.Label1->Caption() == frames ? "frames" : "other");
         std::printf("memo=%s\n", form.Memo1->Text().c_str());
     }

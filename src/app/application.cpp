@@ -51,6 +51,9 @@ bool TApplication::overflowed(std::string_view text) {
     if (openBoxes_ < kMaxOpenBoxes) {
         return false;
     }
+    // A write that failed before (standard error on a pipe whose reader has gone, a full
+    // disk) must not silence the later ones.
+    overflow_.clear();
     overflow_ << kApplicationTitle << ": " << text << std::endl;
     return true;
 }

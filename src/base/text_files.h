@@ -2,6 +2,8 @@
 // The program's two text files on disk: bytes in, bytes out, no conversion.
 // Every failure is raised at the failing call with the error captured there.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +17,15 @@ bool fileExists(const std::string& path);
 // denied. EInOutError on failure.
 bool createMissingTextFile(const std::string& path);
 
-// The whole content of the file, byte for byte. EInOutError on failure.
-std::string readFileBytes(const std::string& path);
-// The same into `bytes`, whose storage is reused: a caller that keeps it reads a file of
-// unchanged size without allocating.
-void readFileBytes(const std::string& path, std::string& bytes);
+// Size of the blocks readFileInBlocks hands over (the last one may be shorter).
+inline constexpr std::size_t kFileBlockSize = 16384;
+
+// The content of the file, byte for byte, handed to `consume` block after block, in order,
+// from a fixed buffer (an empty file gives no block): memory stays the same for a file of
+// any size, and `consume` copies what it keeps. Reading stops early, and the file is
+// closed, once `consume` returns false. EInOutError on failure.
+void readFileInBlocks(const std::string& path,
+                      const std::function<bool(std::string_view block)>& consume);
 
 // Makes `bytes` the whole content of the file, so that a reader sees either the previous
 // content or the new one, never a part of it. The new file gets the permissions a plain

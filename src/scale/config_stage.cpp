@@ -1,6 +1,7 @@
 #include "scale/config_stage.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/text_files.h"
 
@@ -11,8 +12,9 @@ PortSettings ConfigFileReader::read(const std::string& configPath) {
         // Exclusive: a file that appeared since the test is read as it is.
         createMissingTextFile(configPath);
     }
-    readFileBytes(configPath, fileBytes_);
-    return lastConfigLine(fileBytes_, lastLine_) ? cutPortSettings(lastLine_) : PortSettings{};
+    ConfigLineScanner lines;
+    readFileInBlocks(configPath, [&lines](std::string_view block) { return lines.feed(block); });
+    return lines.hasLine() ? cutPortSettings(lines.lastLine()) : PortSettings{};
 }
 
 void applyPortSettings(const PortSettings& settings, TComPort& port) {

@@ -1,10 +1,8 @@
 #include "scale/port_config.h"
 
-#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "scale/ascii_case.h"
 
@@ -59,59 +57,51 @@ std::string column(std::string_view line, std::size_t first, std::size_t width) 
     return first > line.size() ? std::string() : std::string(line.substr(first - 1, width));
 }
 
-// Reads the file's lines one after the other into `text` and calls `lineEnded` after each:
-// LF or CR LF ends a line, a lone CR is dropped, the physical end ends the last line. Ctrl-Z
-// ends the file: at a line's start nothing more is read; inside a line it ends that line's
-// text and the reading. A file ending in a line end has no further empty line.
-template <typename LineEnded>
-void scanConfigLines(std::string_view fileBytes, std::string& text, LineEnded lineEnded) {
-    std::size_t at = 0;
-    bool ended = false;
-    // Before each line: the physical end or a Ctrl-Z ends the file.
-    while (!ended && at < fileBytes.size() && fileBytes[at] != kEndOfFile) {
-        text.clear();
-        while (at < fileBytes.size()) {
-            const char c = fileBytes[at];
-            if (c == kLineFeed) {
-                ++at;
-                break;
-            }
-            if (c == kCarriageReturn) {
-                ++at;
-                if (at < fileBytes.size() && fileBytes[at] == kLineFeed) {
-                    ++at;
-                    break;
-                }
-                continue;  // a lone CR is dropped and the line goes on
-            }
-            if (c == kEndOfFile) {
-                ended = true;  // ends this line's text and the reading
-                break;
-            }
-            text += c;
-            ++at;
-        }
-        lineEnded();
-    }
-}
-
 }  // namespace
 
-std::vector<std::string> configLines(std::string_view fileBytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    scanConfigLines(fileBytes, line, [&] { lines.push_back(std::move(line)); });
-    return lines;
-}
-
-bool lastConfigLine(std::string_view fileBytes, std::string& line) {
-    // Each line is read into `line` over the one before; what stays is the last.
-    bool any = false;
-    scanConfigLines(fileBytes, line, [&] { any = true; });
-    if (!any) {
-        line.clear();
+bool ConfigLineScanner::feed(std::string_view bytes) {
+    // Worked on in locals: the stores of text bytes could otherwise alias the members.
+    State state = state_;
+    std::size_t length = length_;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at != end && state != State::Ended) {
+        if (state == State::InLine && length == line_.size()) {
+            // The columns are full: only the line's end matters, found without a look at
+            // each byte of a long line.
+            const auto* lineFeed = static_cast<const char*>(
+                std::memchr(at, kLineFeed, static_cast<std::size_t>(end - at)));
+            const char* const lineEnd = lineFeed != nullptr ? lineFeed : end;
+            const auto* endOfFile = static_cast<const char*>(
+                std::memchr(at, kEndOfFile, static_cast<std::size_t>(lineEnd - at)));
+            at = endOfFile != nullptr ? endOfFile : lineEnd;
+            if (at == end) {
+                break;
+            }
+        }
+        const char c = *at++;
+        if (state == State::LineStart) {
+            // Before each line: a Ctrl-Z ends the file.
+            if (c == kEndOfFile) {
+                state = State::Ended;
+                break;
+            }
+            state = State::InLine;
+            hasLine_ = true;
+            length = 0;
+        }
+        // A line once begun is the last line until another begins.
+        if (c == kLineFeed) {
+            state = State::LineStart;  // LF, or the LF of CR LF
+        } else if (c == kEndOfFile) {
+            state = State::Ended;  // ends this line's text and the reading
+        } else if (c != kCarriageReturn && length < line_.size()) {
+            line_[length++] = c;  // a CR is dropped, LF or not after it
+        }
     }
-    return any;
+    state_ = state;
+    length_ = length;
+    return state != State::Ended;
 }
 
 PortSettings cutPortSettings(std::string_view line) {

@@ -1,10 +1,12 @@
 #pragma once
-// The port configuration file: its lines, the fixed columns of its last line, and the
-// lookups that turn the column texts into port settings. Pure text functions.
+// The port configuration file: its last line found as the bytes stream in, the fixed columns
+// of that line, and the lookups that turn the column texts into port settings. Pure text
+// functions.
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "scale/com_port_types.h"
 
@@ -21,15 +23,34 @@ struct PortSettings {
     bool operator==(const PortSettings&) const = default;
 };
 
-// The file's lines, bytes unchanged: LF or CR LF ends a line, a lone CR is dropped, the
-// physical end ends the last line. Ctrl-Z ends the file: at a line's start nothing more is
-// read; inside a line it ends that line's text and the reading. A file ending in a line end
-// has no further empty line.
-std::vector<std::string> configLines(std::string_view fileBytes);
+// Columns of a line that the settings are cut from; the rest of a line is never read.
+inline constexpr std::size_t kConfigColumns = 20;
 
-// The last of those lines into `line`, whose storage is reused; false (and `line` empty) when
-// the file has no line.
-bool lastConfigLine(std::string_view fileBytes, std::string& line);
+// Finds the file's last line while its bytes come in, block after block, keeping of each
+// line only its first kConfigColumns bytes: memory stays fixed whatever the size of the file
+// or of its lines. LF or CR LF ends a line, a lone CR is dropped, the physical end ends the
+// last line. Ctrl-Z ends the file: at a line's start nothing more is read; inside a line it
+// ends that line's text and the reading. A file ending in a line end has no further empty
+// line. All other bytes, NUL included, are text.
+class ConfigLineScanner {
+  public:
+    // Takes the next bytes of the file, which may end or begin anywhere in a line; false once
+    // a Ctrl-Z has ended the reading (the bytes after it are not looked at).
+    bool feed(std::string_view bytes);
+    // Whether the bytes so far hold a line.
+    bool hasLine() const { return hasLine_; }
+    // The first columns of the last line so far (the file's last line once all is fed);
+    // empty when there is no line.
+    std::string_view lastLine() const { return {line_.data(), length_}; }
+
+  private:
+    enum class State { LineStart, InLine, Ended };
+
+    State state_ = State::LineStart;
+    bool hasLine_ = false;
+    std::array<char, kConfigColumns> line_{};
+    std::size_t length_ = 0;
+};
 
 // The fixed columns of the configuration line; a short line gives short or empty fields.
 PortSettings cutPortSettings(std::string_view line);

@@ -1,14 +1,26 @@
 // The port over the program's life: a new configuration, a device that vanishes and comes
-// back, and the end of the program from outside.
+// back, the end of the program from outside, and standard error that nobody reads any more.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "app/application.h"
 #include "e2e/e2e_run.h"
+#include "support/open_gate.h"
 
 namespace tolvek::e2e {
 namespace {
@@ -55,9 +67,25 @@ TEST(PortLifecycle, ADeviceThatVanishesIsUsedAgainWhenItComesBack) {
     EXPECT_TRUE(program.running());
 }
 
-// SIGTERM and SIGINT end the program as closing its window does: exit code 0, and the port
-// closed, so that the device can be taken exclusively again.
-class EndedFromOutside : public ::testing::TestWithParam<int> {};
+// Whether a temporary file of a save (.Peso.txt.XXXXXXXX) stands in `dir`.
+bool saveLeftATemporaryFile(const TempDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".Peso.txt.")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// SIGHUP (the terminal closes, the user logs out), SIGTERM and SIGINT end the program as
+// closing its window does: exit code 0, the port closed and out of exclusive mode, so that
+// the device can be taken again, and the weight file whole, with no save left half done.
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+class EndedFromOutside : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndedFromOutside, ExitsWithZeroAndReleasesThePort) {
     TempDir dir;
@@ -68,16 +96,121 @@ TEST_P(EndedFromOutside, ExitsWithZeroAndReleasesThePort) {
         << readBytes(dir.file("program.log"));
     EXPECT_FALSE(deviceIsFree(scale.device()));
 
-    program.signal(GetParam());
+    program.signal(GetParam().number);
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitCode(), 0) << readBytes(dir.file("program.log"));
     EXPECT_TRUE(deviceIsFree(scale.device()));
+    EXPECT_EQ(readBytes(dir.file("Peso.txt")), "001250");
+    EXPECT_FALSE(saveLeftATemporaryFile(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndedFromOutside, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, EndedFromOutside,
+                         ::testing::Values(EndingSignal{"Sighup", SIGHUP},
+                                           EndingSignal{"Sigterm", SIGTERM},
+                                           EndingSignal{"Sigint", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SIGHUP while a save is under way: the save has created its temporary file and waits in
+// that open() until the signal has been sent. The save finishes, then the program ends as
+// above, leaving the new weight and no temporary file.
+TEST(Signals, SighupDuringASaveLetsTheSaveFinish) {
+    TempDir dir;
+    writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
+    Scale scale({"--rate", "10"});
+    std::atomic<pid_t> target{0};
+    std::atomic<bool> sent{false};
+    test::OpenGate gate(dir.path().string(), [&](const std::string& name) {
+        if (name.starts_with(".Peso.txt.") && target.load() != 0 && !sent.exchange(true)) {
+            ::kill(target.load(), SIGHUP);
+        }
+    });
+    if (!gate.available()) {
+        GTEST_SKIP() << "needs fanotify permission events: " << gate.error();
+    }
+    SpawnedProcess program(programLaunch(dir, {"COM1=" + scale.device()}));
+    target.store(program.pid());
+
+    ASSERT_TRUE(program.waitForExit(kFewTicks)) << readBytes(dir.file("program.log"));
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(program.exitCode(), 0) << readBytes(dir.file("program.log"));
+    EXPECT_TRUE(deviceIsFree(scale.device()));
+    EXPECT_EQ(readBytes(dir.file("Peso.txt")), "001250");
+    EXPECT_FALSE(saveLeftATemporaryFile(dir));
+}
+
+// Counts the openings of one file in a folder, through inotify: each tick opens the
+// configuration file once, so the count tells how many ticks have begun.
+class OpeningCounter {
+  public:
+    OpeningCounter(const TempDir& dir, std::string name)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, dir.path().c_str(), IN_OPEN) < 0) {
+            throw std::runtime_error("inotify: " + std::string(std::strerror(errno)));
+        }
+    }
+    ~OpeningCounter() { ::close(fd_); }
+    OpeningCounter(const OpeningCounter&) = delete;
+    OpeningCounter& operator=(const OpeningCounter&) = delete;
+
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name) {
+                    ++count_;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count_;
+    }
+
+  private:
+    int fd_;
+    std::string name_;
+    int count_ = 0;
+};
+
+// Standard error on a pipe whose reader has gone (a launcher, `tolvek1s 2>&1 | head`): with
+// an absent port, ticks beyond the cap of ten boxes write their failure there. Those writes
+// fail, and the program goes on, then publishes once the configuration names a real scale.
+TEST(Signals, StandardErrorWithoutReaderDoesNotEndTheProgram) {
+    TempDir dir;
+    TempDir output;
+    writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
+    Scale scale({"--rate", "10"});
+    const std::string pipe = output.file("stderr");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    OpeningCounter configOpenings(dir, "ConfigPorta.txt");
+
+    LaunchPlan plan = programLaunch(dir, {"COM1=" + dir.file("absent"), "COM2=" + scale.device()});
+    plan.outputPath = pipe;  // opened by the child while the reader still stands
+    // As a desktop session gives it: else Qt warns about it while starting, before the
+    // program has set up its signals.
+    plan.env.emplace_back("XDG_RUNTIME_DIR", output.path().string());
+    SpawnedProcess program(plan);
+    ::close(reader);
+
+    // Ten ticks open the ten boxes; each later one writes its failure to the broken pipe.
+    // The fifteenth tick begins only after at least three such writes have ended.
+    constexpr int kTicksPastThreeOverflows = kMaxOpenBoxes + 5;
+    waitUntil(
+        [&] { return configOpenings.count() >= kTicksPastThreeOverflows || !program.running(); },
+        kFewTicks * 3);
+    ASSERT_TRUE(program.running()) << "wait status " << program.waitForExit(0ms).value_or(-1);
+    ASSERT_GE(configOpenings.count(), kTicksPastThreeOverflows);
+
+    writeConfig(dir, "mode:com2,4800,n,8,2\r\n");
+    EXPECT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "001250"); }, kFewTicks));
+    EXPECT_TRUE(program.running());
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitCode(), 0);
+}
 
 }  // namespace
 }  // namespace tolvek::e2e

@@ -86,6 +86,25 @@ TEST_F(Application, TicksRunNestedWhileBoxesWaitAndAtMostTenStandOpen) {
     EXPECT_EQ(app.openBoxes(), 0);
 }
 
+// Standard error that failed once (a pipe whose reader has gone) is tried again each time.
+TEST_F(Application, OverflowGoesOnAfterAFailedWrite) {
+    int cycles = 0;
+    timer.setOnTimer([&] {
+        ++cycles;
+        throw EComPort(CE_OpenFailed, 2);
+    });
+    boxes.whileOpen = [&] {
+        while (cycles < 12) {
+            overflow.setstate(std::ios::badbit);
+            app.dispatchTick(timer);
+        }
+    };
+    app.dispatchTick(timer);
+    EXPECT_EQ(overflow.str(),
+              "Tolvek1s: Unable to open com port (Error: 2)\n"
+              "Tolvek1s: Unable to open com port (Error: 2)\n");
+}
+
 TEST_F(Application, MessagesShareTheCapAndReportWhetherTheyOpened) {
     int attempts = 0;
     std::vector<bool> opened;  // in the order the calls returned: innermost first

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/text_files.h"
 #include "platform/serial_backend.h"
 #include "scale/com_port.h"
 #include "scale/config_stage.h"
@@ -140,18 +144,128 @@ TEST(ConfigFile, FolderOfThatNameIsAccessDeniedEveryTime) {
     EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
-TEST(ConfigFile, LinesAndColumns) {
-    EXPECT_EQ(configLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(configLines("a\r\n"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(configLines("a\n\n"), (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(configLines("a\rb\r"), (std::vector<std::string>{"ab"}));
-    EXPECT_EQ(configLines("a\x1A"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(configLines(std::string(100000, 'x')).front().size(), 100000u);
+// The last line of `bytes` (its first columns) fed to a scanner `blockSize` bytes at a time,
+// as the blocks of a file would come; std::nullopt when the bytes hold no line.
+std::optional<std::string> lastLineInBlocks(std::string_view bytes, std::size_t blockSize) {
+    ConfigLineScanner scanner;
+    for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
+        if (!scanner.feed(bytes.substr(at, blockSize))) {
+            break;
+        }
+    }
+    if (!scanner.hasLine()) {
+        EXPECT_TRUE(scanner.lastLine().empty());
+        return std::nullopt;
+    }
+    return std::string(scanner.lastLine());
+}
 
+// Block sizes from one byte up, so that every line end, CR LF pair and Ctrl-Z of a short file
+// falls on a block boundary at least once, and the whole file as one block.
+std::vector<std::size_t> blockSizesFor(std::string_view bytes) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 1; size <= std::min<std::size_t>(bytes.size(), 64); ++size) {
+        sizes.push_back(size);
+    }
+    sizes.push_back(std::max<std::size_t>(bytes.size(), 1));
+    return sizes;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> lastLine;
+};
+
+const LineCase kLineCases[] = {
+    {"LF and CR LF end lines, the physical end the last", "a\r\nb\nc", "c"},
+    {"a line end at the end adds no line", "a\r\n", "a"},
+    {"two line ends at the end: an empty last line", "a\n\n", ""},
+    {"one line end alone is one empty line", "\n", ""},
+    {"lone CRs are dropped", "a\rb\r", "ab"},
+    {"CR before CR LF is dropped", "ab\r\r\ncd\r\n", "cd"},
+    {"CR at a line start begins a line", "x\n\r", ""},
+    {"empty file", "", std::nullopt},
+    {"Ctrl-Z alone", "\x1A", std::nullopt},
+    {"Ctrl-Z after a line's text", "a\x1A", "a"},
+    {"Ctrl-Z after a CR",
+     "a\r\x1A"
+     "b",
+     "a"},
+    {"Ctrl-Z inside a line ends the reading",
+     "a\x1A"
+     "b\r\nc",
+     "a"},
+    {"Ctrl-Z at a line start ends the reading", "x\r\n\x1A\r\nmore", "x"},
+    {"only the first 20 columns are kept", "mode:com1,4800,n,8,2,extra\r\n",
+     "mode:com1,4800,n,8,2"},
+    {"a long line before a short one", std::string(5000, 'y') + "\r\nshort", "short"},
+    {"a long last line", "mode:com1,4800,n,8,2\r\n" + std::string(100000, 'x'),
+     std::string(20, 'x')},
+    {"LF long after the 20th column", "mode:com1,4800,n,8,2" + std::string(50, ',') + "\nab", "ab"},
+    {"Ctrl-Z long after the 20th column",
+     "mode:com1,4800,n,8,2" + std::string(50, ',') + "\x1A\r\nmode:com2,1200,e,7,1\r\n",
+     "mode:com1,4800,n,8,2"},
+    {"a short line after a long one reuses nothing of it", std::string(30, 'y') + "\nab", "ab"},
+};
+
+TEST(ConfigFile, LastLineInBlocksOfAnySize) {
+    for (const LineCase& c : kLineCases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t blockSize : blockSizesFor(c.bytes)) {
+            EXPECT_EQ(lastLineInBlocks(c.bytes, blockSize), c.lastLine)
+                << blockSize << "-byte blocks";
+        }
+    }
+}
+
+// Every file of the stage's table gives the same settings however its bytes are split.
+TEST(ConfigFile, EachFileGivesTheSameSettingsInBlocksOfAnySize) {
+    for (const ConfigCase& c : kConfigCases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t blockSize : blockSizesFor(c.bytes)) {
+            const std::optional<std::string> line = lastLineInBlocks(c.bytes, blockSize);
+            EXPECT_EQ(givenFrom(line ? cutPortSettings(*line) : PortSettings{}), c.given)
+                << blockSize << "-byte blocks";
+        }
+    }
+}
+
+TEST(ConfigFile, ColumnsOfAShortLineAreShortOrEmpty) {
     EXPECT_EQ(cutPortSettings("mode:com1,4800,n,8,2,extra"),
               (PortSettings{"com1", "4800", "n", "8", "2"}));
     EXPECT_EQ(cutPortSettings("mode:com1,48"), (PortSettings{"com1", "48", "", "", ""}));
     EXPECT_EQ(cutPortSettings("mode"), PortSettings{});
+}
+
+// Files larger than one read block: the lines that matter cross the blocks' boundaries.
+TEST(ConfigFile, LinesAcrossReadBlocks) {
+    const std::string example = "mode:com1,4800,n,8,2";
+    // A first line that fills the first block up to `used` bytes with its line end.
+    const auto firstLineUpTo = [](std::size_t used) {
+        return "mode:COM3,1200,o,7,1" + std::string(used - 22, 'x') + "\r\n";
+    };
+    const ConfigCase cases[] = {
+        {"last line across the boundary", firstLineUpTo(kFileBlockSize - 8) + example + "\r\n",
+         kExample},
+        {"CR and LF on either side of the boundary",
+         firstLineUpTo(kFileBlockSize + 1) + example + "\r\n", kExample},
+        {"Ctrl-Z first in the second block",
+         example + std::string(kFileBlockSize - 22, 'x') + "\r\n\x1Amode:COM3,1200,o,7,1\r\n",
+         kExample},
+        {"a last line several blocks long",
+         "mode:COM3\n" + example + std::string(3 * kFileBlockSize, ','), kExample},
+        {"an empty last line after many blocks", firstLineUpTo(5 * kFileBlockSize) + "\r\n",
+         std::nullopt},
+    };
+    ConfigFileReader reader;
+    for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file("ConfigPorta.txt");
+        test::writeBytes(path, c.bytes);
+        EXPECT_EQ(givenFrom(reader.read(path)), c.given);
+    }
 }
 
 template <typename Value>
@@ -159,31 +273,6 @@ struct LookupCase {
     std::string_view text;
     Value value;
 };
-
-// The cycle reads only the last line, into a buffer it keeps: it must be the lines' last.
-TEST(ConfigFile, LastLineIsTheLastOfTheLines) {
-    const std::string files[] = {
-        "",
-        "\x1A",
-        "\n",
-        "a",
-        "a\r\nb\nc",
-        "a\r\n",
-        "a\n\n",
-        "a\rb\r",
-        "a\x1A"
-        "b\r\nc",
-        "x\r\n\x1A\r\nmore",
-        "mode:com1,4800,n,8,2\r\nmode:com2,9600,e,7,1\r\n",
-        std::string(5000, 'y') + "\r\nshort",
-    };
-    std::string line = "left over from an earlier file";
-    for (const std::string& file : files) {
-        const std::vector<std::string> lines = configLines(file);
-        EXPECT_EQ(lastConfigLine(file, line), !lines.empty()) << file;
-        EXPECT_EQ(line, lines.empty() ? std::string() : lines.back()) << file;
-    }
-}
 
 TEST(ConfigFile, LookupsFoldAsciiCaseAndFallBack) {
     const LookupCase<TBaudRate> bauds[] = {

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "support/child_process.h"
+#include "support/open_descriptors.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -34,6 +37,22 @@ class UmaskFor {
   private:
     mode_t previous_;
 };
+
+// The whole file as readFileInBlocks hands it over, with the size of each block.
+struct BlockRead {
+    std::string bytes;
+    std::vector<std::size_t> blockSizes;
+};
+
+BlockRead readInBlocks(const std::string& path) {
+    BlockRead read;
+    readFileInBlocks(path, [&read](std::string_view block) {
+        read.bytes.append(block);
+        read.blockSizes.push_back(block.size());
+        return true;
+    });
+    return read;
+}
 
 TEST(TextFiles, ErrnoMapsToInOutCodes) {
     const struct {
@@ -76,9 +95,9 @@ TEST(TextFiles, FailuresCarryTheInOutCode) {
         int code;
         std::function<void()> call;
     } cases[] = {
-        {"read a missing file", 2, [&] { readFileBytes(dir.file("missing")); }},
-        {"read below a file", 3, [&] { readFileBytes(dir.file("file/x")); }},
-        {"read a folder", 5, [&] { readFileBytes(dir.file("folder")); }},
+        {"read a missing file", 2, [&] { readInBlocks(dir.file("missing")); }},
+        {"read below a file", 3, [&] { readInBlocks(dir.file("file/x")); }},
+        {"read a folder", 5, [&] { readInBlocks(dir.file("folder")); }},
         {"create in a missing folder", 2, [&] { createMissingTextFile(dir.file("no/x")); }},
         {"create over a folder", 5, [&] { createMissingTextFile(dir.file("folder")); }},
     };
@@ -93,21 +112,41 @@ TEST(TextFiles, FailuresCarryTheInOutCode) {
     }
 }
 
-// Whole files around the size of one read block, read into one buffer that is reused.
-TEST(TextFiles, ReadsWholeFilesIntoAReusedBuffer) {
+// Whole files around the size of one read block come whole, in order, in blocks that are
+// never empty and never larger than the fixed size.
+TEST(TextFiles, ReadsWholeFilesBlockByBlock) {
     test::TempDir dir;
-    std::string bytes;
-    for (const std::size_t size : {20000u, 0u, 1u, 4095u, 4096u, 4097u, 8192u, 22u}) {
+    const std::size_t sizes[] = {
+        20000, 0, 1, kFileBlockSize - 1, kFileBlockSize, kFileBlockSize + 1, 2 * kFileBlockSize,
+        22};
+    for (const std::size_t size : sizes) {
         std::string content(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
             content[i] = static_cast<char>((i * 7 + size) % 256);
         }
         const std::string path = dir.file("file" + std::to_string(size));
         test::writeBytes(path, content);
-        readFileBytes(path, bytes);
-        EXPECT_EQ(bytes, content) << size;
-        EXPECT_EQ(readFileBytes(path), content) << size;
+        const BlockRead read = readInBlocks(path);
+        EXPECT_EQ(read.bytes, content) << size;
+        for (const std::size_t blockSize : read.blockSizes) {
+            EXPECT_GT(blockSize, 0u) << size;
+            EXPECT_LE(blockSize, kFileBlockSize) << size;
+        }
     }
+}
+
+// A consumer that has what it needs stops the reading; the file is closed all the same.
+TEST(TextFiles, BlockReadingStopsWhenTheConsumerSaysSo) {
+    test::TempDir dir;
+    const std::string path = dir.file("ConfigPorta.txt");
+    test::writeBytes(path, std::string(3 * kFileBlockSize, 'x'));
+    int blocks = 0;
+    readFileInBlocks(path, [&blocks](std::string_view) {
+        ++blocks;
+        return false;
+    });
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(test::descriptorsOpenOn(path), 0);
 }
 
 TEST(TextFiles, ReplacedFileGetsPlainCreationPermissions) {

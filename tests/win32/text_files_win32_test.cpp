@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,22 @@ std::string readThrough(const UniqueHandle& handle) {
     DWORD got = 0;
     EXPECT_TRUE(::ReadFile(handle.get(), block, sizeof block, &got, nullptr));
     return std::string(block, got);
+}
+
+// The whole file as readFileInBlocks hands it over, with the size of each block.
+struct BlockRead {
+    std::string bytes;
+    std::vector<std::size_t> blockSizes;
+};
+
+BlockRead readInBlocks(const std::string& path) {
+    BlockRead read;
+    readFileInBlocks(path, [&read](std::string_view block) {
+        read.bytes.append(block);
+        read.blockSizes.push_back(block.size());
+        return true;
+    });
+    return read;
 }
 
 // Makes `dir` the current folder for the life of the object.
@@ -91,7 +108,7 @@ TEST(TextFilesWin32, DoubledSeparatorNamesTheSameFile) {
     EXPECT_FALSE(fileExists(doubled));
     EXPECT_TRUE(createMissingTextFile(doubled));
     EXPECT_TRUE(fileExists(doubled));
-    EXPECT_EQ(readFileBytes(doubled), "\r\n");
+    EXPECT_EQ(readInBlocks(doubled).bytes, "\r\n");
     EXPECT_EQ(test::readBytes(folder.file("ConfigPorta.txt")), "\r\n");
 }
 
@@ -104,10 +121,10 @@ TEST(TextFilesWin32, FailuresCarryTheWindowsErrorNumber) {
         int code;
         std::function<void()> call;
     } cases[] = {
-        {"read a missing file", 2, [&] { readFileBytes(folder.file("missing")); }},
-        {"read in a missing folder", 3, [&] { readFileBytes(folder.file("no\\x")); }},
-        {"read below a file", 3, [&] { readFileBytes(folder.file("file\\x")); }},
-        {"read a folder", 5, [&] { readFileBytes(folder.file("folder")); }},
+        {"read a missing file", 2, [&] { readInBlocks(folder.file("missing")); }},
+        {"read in a missing folder", 3, [&] { readInBlocks(folder.file("no\\x")); }},
+        {"read below a file", 3, [&] { readInBlocks(folder.file("file\\x")); }},
+        {"read a folder", 5, [&] { readInBlocks(folder.file("folder")); }},
         {"create in a missing folder", 3, [&] { createMissingTextFile(folder.file("no\\x")); }},
         {"create over a folder", 5, [&] { createMissingTextFile(folder.file("folder")); }},
     };
@@ -138,47 +155,61 @@ TEST(TextFilesWin32, FileHeldForWritingGivesSharingViolation) {
         {
             const UniqueHandle writer = openAsAnotherProgram(path, GENERIC_WRITE, c.share);
             try {
-                readFileBytes(path);
+                readInBlocks(path);
                 ADD_FAILURE() << c.what << ": no failure";
             } catch (const EInOutError& e) {
                 EXPECT_EQ(e.code(), 32) << c.what;
                 EXPECT_EQ(e.message(), "I/O error 32") << c.what;
             }
         }
-        EXPECT_EQ(readFileBytes(path), "mode:com1,4800,n,8,2\r\n") << c.what;
+        EXPECT_EQ(readInBlocks(path).bytes, "mode:com1,4800,n,8,2\r\n") << c.what;
     }
 }
 
-// Whole files around the size of one read block and a large one, read into one buffer that
-// is reused. The bytes step by 7, which is prime to 256: every 256 of them hold all values.
-TEST(TextFilesWin32, ReadsWholeFilesIntoAReusedBuffer) {
+// Whole files around the size of one read block and a large one come whole, in order, in
+// blocks that are never empty and never larger than the fixed size. The bytes step by 7,
+// which is prime to 256: every 256 of them hold all values.
+TEST(TextFilesWin32, ReadsWholeFilesBlockByBlock) {
     test::TempFolder folder;
-    const auto contentOf = [](std::size_t size, std::size_t offset) {
+    const std::size_t sizes[] = {20000,
+                                 0,
+                                 1,
+                                 256,
+                                 kFileBlockSize - 1,
+                                 kFileBlockSize,
+                                 kFileBlockSize + 1,
+                                 2 * kFileBlockSize,
+                                 22,
+                                 1 << 20};
+    for (const std::size_t size : sizes) {
         std::string content(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
-            content[i] = static_cast<char>((i * 7 + offset) % 256);
+            content[i] = static_cast<char>((i * 7 + size) % 256);
         }
-        return content;
-    };
-    std::string bytes;
-    const std::size_t sizes[] = {20000, 0, 1, 256, 4095, 4096, 4097, 8192, 22, 1 << 20};
-    for (const std::size_t size : sizes) {
-        const std::string content = contentOf(size, size);
         const std::string path = folder.file("file" + std::to_string(size));
         test::writeBytes(path, content);
-        readFileBytes(path, bytes);
-        EXPECT_EQ(bytes, content) << size;
-        EXPECT_EQ(readFileBytes(path), content) << size;
+        const BlockRead read = readInBlocks(path);
+        EXPECT_EQ(read.bytes, content) << size;
+        for (const std::size_t blockSize : read.blockSizes) {
+            EXPECT_GT(blockSize, 0u) << size;
+            EXPECT_LE(blockSize, kFileBlockSize) << size;
+        }
     }
+}
 
-    // A file of the size just read goes into the same storage.
-    const std::string other = contentOf(22, 1);
-    test::writeBytes(folder.file("other"), other);
-    readFileBytes(folder.file("file22"), bytes);
-    const char* const storage = bytes.data();
-    readFileBytes(folder.file("other"), bytes);
-    EXPECT_EQ(bytes, other);
-    EXPECT_EQ(bytes.data(), storage);
+// A consumer that has what it needs stops the reading; the file is closed all the same, so
+// another program can take it unshared at once.
+TEST(TextFilesWin32, BlockReadingStopsWhenTheConsumerSaysSo) {
+    test::TempFolder folder;
+    const std::string path = folder.file("ConfigPorta.txt");
+    test::writeBytes(path, std::string(3 * kFileBlockSize, 'x'));
+    int blocks = 0;
+    readFileInBlocks(path, [&blocks](std::string_view) {
+        ++blocks;
+        return false;
+    });
+    EXPECT_EQ(blocks, 1);
+    EXPECT_TRUE(openAsAnotherProgram(path, GENERIC_READ | GENERIC_WRITE, 0).valid());
 }
 
 // Every content lands byte for byte, over an existing file and in place of a missing one,
@@ -305,7 +336,7 @@ TEST(TextFilesWin32, ReaderNeverSeesAMissingOrPartialFile) {
         std::string bytes;
         while (!done.load()) {
             try {
-                readFileBytes(path, bytes);
+                bytes = readInBlocks(path).bytes;
             } catch (const EInOutError& e) {
                 if (e.code() == ERROR_SHARING_VIOLATION) {
                     ++busy;

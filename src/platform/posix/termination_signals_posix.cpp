@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -14,9 +15,23 @@
 namespace tolvek {
 namespace {
 
+// Each signal set up, its disposition and the call named when setting it fails.
+struct Disposition {
+    int number;
+    bool ends;  // true: the handler below; false: ignored
+    const char* call;
+};
+
+constexpr Disposition kDispositions[] = {
+    {SIGTERM, true, "sigaction(SIGTERM)"},
+    {SIGINT, true, "sigaction(SIGINT)"},
+    {SIGHUP, true, "sigaction(SIGHUP)"},
+    {SIGPIPE, false, "sigaction(SIGPIPE)"},
+};
+constexpr std::size_t kCount = sizeof kDispositions / sizeof kDispositions[0];
+
 std::atomic<int> gWriteFd{-1};
-struct sigaction gPreviousTerm {};
-struct sigaction gPreviousInt {};
+struct sigaction gPrevious[kCount] {};
 
 void onSignal(int) {
     const int savedErrno = errno;
@@ -26,6 +41,13 @@ void onSignal(int) {
         [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
     }
     errno = savedErrno;
+}
+
+// Puts back the dispositions of the first `count` signals.
+void restore(std::size_t count) {
+    for (std::size_t i = count; i > 0; --i) {
+        ::sigaction(kDispositions[i - 1].number, &gPrevious[i - 1], nullptr);
+    }
 }
 
 [[noreturn]] void fail(const char* call, int error) {
@@ -44,29 +66,22 @@ TerminationSignals::TerminationSignals() {
     writeFd_ = UniqueFd(fds[1]);
     gWriteFd.store(writeFd_.get());
 
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    int failedError = 0;
-    const char* failedCall = nullptr;
-    if (::sigaction(SIGTERM, &action, &gPreviousTerm) != 0) {
-        failedError = errno;
-        failedCall = "sigaction(SIGTERM)";
-    } else if (::sigaction(SIGINT, &action, &gPreviousInt) != 0) {
-        failedError = errno;
-        failedCall = "sigaction(SIGINT)";
-        ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
-    }
-    if (failedCall != nullptr) {
-        gWriteFd.store(-1);
-        fail(failedCall, failedError);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        struct sigaction action {};
+        action.sa_handler = kDispositions[i].ends ? onSignal : SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (::sigaction(kDispositions[i].number, &action, &gPrevious[i]) != 0) {
+            const int error = errno;
+            restore(i);
+            gWriteFd.store(-1);
+            fail(kDispositions[i].call, error);
+        }
     }
 }
 
 TerminationSignals::~TerminationSignals() {
-    ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
-    ::sigaction(SIGINT, &gPreviousInt, nullptr);
+    restore(kCount);
     gWriteFd.store(-1);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// Turns SIGTERM and SIGINT into a byte on a pipe, so that an event loop can watch the pipe's
-// read end and end the program the same way as closing its window. One instance at a time;
-// destroying it restores the previous handlers.
+// Turns SIGTERM, SIGINT and SIGHUP into a byte on a pipe, so that an event loop can watch the
+// pipe's read end and end the program the same way as closing its window: the handler only
+// writes that byte, so whatever the program was doing (a save included) finishes first.
+// SIGPIPE is ignored meanwhile: a write to a closed pipe (standard error whose reader has
+// gone) fails with EPIPE instead of ending the program. One instance at a time; destroying
+// it restores the previous dispositions.
 
 #include "platform/posix/unique_fd_posix.h"
 
@@ -9,13 +12,13 @@ namespace tolvek {
 
 class TerminationSignals {
   public:
-    // Failure naming the call when the pipe or a handler cannot be set up.
+    // Failure naming the call when the pipe or a handler cannot be set up; nothing stays set.
     TerminationSignals();
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Becomes readable once a signal has come.
+    // Becomes readable once an ending signal has come.
     int readFd() const { return readFd_.get(); }
     // Takes the bytes written so far.
     void drain() const;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -205,13 +206,13 @@ bool createMissingTextFile(const std::string& path) {
     return true;
 }
 
-void readFileBytes(const std::string& path, std::string& bytes) {
+void readFileInBlocks(const std::string& path,
+                      const std::function<bool(std::string_view block)>& consume) {
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         throwInOut(errno);
     }
-    bytes.clear();
-    char block[4096];
+    char block[kFileBlockSize];
     for (;;) {
         const ssize_t got = ::read(file.get(), block, sizeof block);
         if (got < 0) {
@@ -220,7 +221,9 @@ void readFileBytes(const std::string& path, std::string& bytes) {
             }
             throwInOut(errno);
         }
-        bytes.append(block, static_cast<std::size_t>(got));
+        if (got > 0 && !consume(std::string_view(block, static_cast<std::size_t>(got)))) {
+            break;
+        }
         // A regular file gives less than asked only at its end: no further read to confirm.
         if (static_cast<std::size_t>(got) < sizeof block) {
             break;
@@ -229,12 +232,6 @@ void readFileBytes(const std::string& path, std::string& bytes) {
     if (const int closeError = file.close(); closeError != 0) {
         throwInOut(closeError);
     }
-}
-
-std::string readFileBytes(const std::string& path) {
-    std::string bytes;
-    readFileBytes(path, bytes);
-    return bytes;
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {

@@ -14,6 +14,7 @@
 // move gives by itself. A flush once a second would stall the window on slow storage, and
 // after a power loss the next cycle republishes the weight within a second anyway.
 
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -166,7 +167,8 @@ bool createMissingTextFile(const std::string& path) {
     return true;
 }
 
-void readFileBytes(const std::string& path, std::string& bytes) {
+void readFileInBlocks(const std::string& path,
+                      const std::function<bool(std::string_view block)>& consume) {
     // Reading shared, writing not: a program that holds the file open for writing makes the
     // open fail with a sharing violation, and none can start writing while it is read.
     UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -174,14 +176,15 @@ void readFileBytes(const std::string& path, std::string& bytes) {
     if (!file.valid()) {
         throwInOut(::GetLastError(), "CreateFileA");
     }
-    bytes.clear();
-    char block[4096];
+    char block[kFileBlockSize];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.get(), block, sizeof block, &got, nullptr)) {
             throwInOut(::GetLastError(), "ReadFile");
         }
-        bytes.append(block, got);
+        if (got > 0 && !consume(std::string_view(block, got))) {
+            break;
+        }
         // A disk file gives less than asked only at its end: no further read to confirm.
         if (got < sizeof block) {
             break;
@@ -190,12 +193,6 @@ void readFileBytes(const std::string& path, std::string& bytes) {
     if (const DWORD closeError = file.close(); closeError != 0) {
         throwInOut(closeError, "CloseHandle");
     }
-}
-
-std::string readFileBytes(const std::string& path) {
-    std::string bytes;
-    readFileBytes(path, bytes);
-    return bytes;
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {

@@ -12,8 +12,8 @@
 
 #include "app/error_text.h"
 #include "platform/posix/termination_signals_posix.h"
-#include "ui/qt/latin1.h"
 #include "platform/serial_backend.h"
+#include "ui/qt/latin1.h"
 
 namespace tolvek {
 namespace {
@@ -81,16 +81,17 @@ void QtProgram::requestEnd() {
 }
 
 // The window goes first, then the form's components in their destruction order: Memo1,
-// Label1, Timer1 (ticks stop), ComPort1 (the port closes, unread bytes discarded).
+// Label1, Timer1 (ticks stop), ComPort1 (the port closes, unread bytes discarded). The
+// signals are handed back last, so that one coming meanwhile cannot cut the closing short.
 void QtProgram::shutDown() {
     signalNotifier_.reset();
-    signals_.reset();
     if (window_ != nullptr) {
         window_->setMemoModel(nullptr);
         window_->hide();
     }
     form_.reset();
     window_.reset();
+    signals_.reset();
 }
 
 int reportStartupFailure(std::string_view kind, std::string_view message, std::ostream& err) {

@@ -5,8 +5,8 @@
 // the port closing last) and returns the exit code.
 //
 // The end is requested by closing the main window (the user, or the form after the
-// configuration message), by SIGTERM or by SIGINT: every open box closes without an answer
-// and every running event loop returns.
+// configuration message), by SIGTERM, SIGINT or SIGHUP: every open box closes without an
+// answer and every running event loop returns. SIGPIPE is ignored while the program runs.
 
 #include <QSocketNotifier>
 #include <iosfwd>
