@@ -28,11 +28,15 @@ void readFileInBlocks(const std::string& path,
                       const std::function<bool(std::string_view block)>& consume);
 
 // Makes `bytes` the whole content of the file, so that a reader sees either the previous
-// content or the new one, never a part of it. The new file gets the permissions a plain
-// creation gives. A file that is read-only, or that this user may not write, is refused
-// and left untouched.
+// content or the new one, never a part of it. A new file gets the permissions a plain
+// creation gives; on POSIX a replaced one keeps its permission bits, and its owner and group
+// where this user may set them. A file that is read-only, or that this user may not write,
+// is refused and left untouched. Where the folder lets this user write the file but create
+// nothing beside it, the content is replaced in place (a reader may then see it empty for a
+// moment).
 // EFCreateError ("Cannot create file "<full path>". <system text>") when the file cannot be
-// created or replaced; EWriteError when writing fails (the previous content is kept).
+// created or replaced; EWriteError when writing fails (the previous content is kept, except
+// by a replacement in place).
 void replaceFileContent(const std::string& path, std::string_view bytes);
 
 }  // namespace tolvek

@@ -1,5 +1,7 @@
 #include "base/text_files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "platform/posix/inout_error_code_posix.h"
 #include "support/child_process.h"
 #include "support/open_descriptors.h"
+#include "support/publish_cycle.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -149,17 +152,80 @@ TEST(TextFiles, BlockReadingStopsWhenTheConsumerSaysSo) {
     EXPECT_EQ(test::descriptorsOpenOn(path), 0);
 }
 
-TEST(TextFiles, ReplacedFileGetsPlainCreationPermissions) {
+TEST(TextFiles, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
     for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
         UmaskFor umask(mask);
-        test::writeBytes(path, "old");
-        ::chmod(path.c_str(), 0600);
+        fs::remove(path);
         replaceFileContent(path, "001250");
-        EXPECT_EQ(test::readBytes(path), "001250");
         EXPECT_EQ(modeOf(path), 0666 & ~mask) << "umask " << mask;
+        for (const mode_t kept : {mode_t{0600}, mode_t{0640}, mode_t{0666}}) {
+            ::chmod(path.c_str(), kept);
+            replaceFileContent(path, "001260");
+            EXPECT_EQ(test::readBytes(path), "001260");
+            EXPECT_EQ(modeOf(path), kept) << "umask " << mask;
+        }
     }
+}
+
+// Run as root, which may give a file to anyone: a reader under another account keeps access.
+TEST(TextFiles, ReplacedFileKeepsItsOwnerAndGroup) {
+    ASSERT_EQ(::geteuid(), 0u) << "giving a file to another owner needs root (CI runs as root)";
+    test::TempDir dir;
+    const std::string path = dir.file("Peso.txt");
+    test::writeBytes(path, "001250");
+    ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+    ::chmod(path.c_str(), 0600);
+    replaceFileContent(path, "001260");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 12345u);
+    EXPECT_EQ(status.st_gid, 23456u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(test::readBytes(path), "001260");
+}
+
+// A shared folder where an ordinary user may write the weight file but create nothing: the
+// content is replaced in place; a write that fails there reports as any failed write.
+TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) {
+    test::TempDir dir;
+    const std::string path = dir.file("Peso.txt");
+    test::writeBytes(path, "001250");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0755);  // root's folder: others may not create files in it
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+
+    const test::ChildOutcome saved = test::runInChild([&](std::string& report) {
+        test::becomeUnprivileged();
+        replaceFileContent(path, "001260");
+        report = "saved";
+        return 0;
+    });
+    EXPECT_EQ(saved.exitCode, 0) << saved.report;
+    EXPECT_EQ(test::readBytes(path), "001260");
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+    EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"Peso.txt"});
+
+    const test::ChildOutcome failed = test::runInChild([&](std::string& report) {
+        test::becomeUnprivileged();
+        const rlimit small{3, 3};
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+            return 2;
+        }
+        try {
+            replaceFileContent(path, "001270");
+        } catch (const EWriteError& e) {
+            report = e.message();
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(failed.exitCode, 0) << failed.report;
+    EXPECT_EQ(failed.report, "Stream write error");
 }
 
 // In a child: 0 with the message of the EFCreateError that refused the replacement as the

@@ -3,7 +3,10 @@
 // The weight file is replaced through a temporary file in the same folder that is renamed
 // over it: rename is atomic, so a reader that opens the file at any moment finds the old
 // content or the new one, and the name never disappears. A failed write leaves the old file
-// in place. The temporary file is removed on every failure path.
+// in place. The temporary file is removed on every failure path. The new file takes the old
+// one's permission bits, and its owner and group where this user may give them. Only where
+// the folder refuses the temporary file but the file itself is writable is the content
+// replaced in place.
 //
 // No fsync: the guarantee that matters is what concurrent readers see, which rename gives
 // by itself. A flush to the device once a second would stall the window on slow storage,
@@ -93,13 +96,45 @@ int replaceRefusal(const std::string& path, const struct stat& status) {
     return 0;
 }
 
-// The same for a file whose status is not known yet.
-int replaceRefusal(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return 0;  // nothing there, or nothing we can see: creating it will tell
+// Gives the new file the replaced file's owner and group where this user may (root may; others
+// may pass on a group they belong to), then its permission bits (after the owner, whose change
+// clears set-id bits). What may not be given stays as a plain creation makes it.
+void keepOwnerAndMode(int fd, const struct stat& replaced) {
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly =
+            ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
     }
-    return replaceRefusal(path, status);
+    ::fchmod(fd, replaced.st_mode & 07777);
+}
+
+// Writes `bytes` as one block; false when the write failed or stored less.
+bool writeBlock(int fd, std::string_view bytes) {
+    if (bytes.empty()) {
+        return true;
+    }
+    ssize_t written = -1;
+    do {
+        written = ::write(fd, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(bytes.size());
+}
+
+// True for the errors of a folder that lets this user write an existing file but create none.
+bool folderRefusesCreation(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// Replaces the content of the file itself: truncated, then written through the same handle.
+// A reader may find it empty for that moment, so this serves only where no temporary file can
+// be made beside it.
+void replaceInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
+    UniqueFd file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!file.valid()) {
+        throwCannotCreate(path, errno);
+    }
+    if (!writeBlock(file.get(), bytes) || file.close() != 0) {
+        throw EWriteError();
+    }
 }
 
 // A temporary file beside the target, created exclusively with mode 0666 so that the
@@ -235,34 +270,33 @@ void readFileInBlocks(const std::string& path,
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {
-    // One look at the path tells a plain file (its status serves the refusal test as it is)
-    // from a symbolic link (followed first) and from nothing at all.
+    // One look at the path tells a plain file (its status serves as it is) from a symbolic
+    // link (followed first) and from nothing at all.
     struct stat status {};
     const bool found = ::lstat(path.c_str(), &status) == 0;
     const bool link = found && S_ISLNK(status.st_mode);
     const std::string followed = link ? replacedFile(path) : std::string();
     const std::string& target = link ? followed : path;
-    const int refusal = link ? replaceRefusal(target) : found ? replaceRefusal(target, status) : 0;
-    if (refusal != 0) {
+    const bool existing = link ? ::stat(target.c_str(), &status) == 0 : found;
+    if (const int refusal = existing ? replaceRefusal(target, status) : 0) {
         throwCannotCreate(path, refusal);
     }
     thread_local std::string temporaryName;
     TemporaryFile temporary(target, temporaryName);
-    if (temporary.creationError() != 0) {
-        throwCannotCreate(path, temporary.creationError());
-    }
-    // One block; a partial write is a failed write.
-    if (!bytes.empty()) {
-        ssize_t written = -1;
-        do {
-            written = ::write(temporary.descriptor().get(), bytes.data(), bytes.size());
-        } while (written < 0 && errno == EINTR);
-        if (written != static_cast<ssize_t>(bytes.size())) {
-            throw EWriteError();
+    if (const int creationError = temporary.creationError()) {
+        // A folder prepared so that this user may write the file but create nothing beside it.
+        if (existing && folderRefusesCreation(creationError)) {
+            replaceInPlace(path, target, bytes);
+            return;
         }
+        throwCannotCreate(path, creationError);
     }
-    if (temporary.descriptor().close() != 0) {
-        throw EWriteError();  // the data may not have been stored
+    if (existing) {
+        keepOwnerAndMode(temporary.descriptor().get(), status);
+    }
+    // One block; a partial write is a failed write. A failed close may have lost the data.
+    if (!writeBlock(temporary.descriptor().get(), bytes) || temporary.descriptor().close() != 0) {
+        throw EWriteError();
     }
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
         throwCannotCreate(path, errno);
