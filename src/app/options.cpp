@@ -52,10 +52,12 @@ const FrameworkOption* findFrameworkOption(std::string_view name) {
 
 class Parser {
   public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    Parser(const std::vector<std::string>& args, const ProgramDefaults& defaults)
+        : args_(args), defaults_(defaults) {}
 
     CommandLine run() {
         CommandLine result;
+        result.options.dir = defaults_.dir;
         while (index_ < args_.size() && result.ok()) {
             result.error = take(result.options);
         }
@@ -130,15 +132,16 @@ class Parser {
         const std::optional<std::string> mapping = value(split);
         const std::size_t eq = mapping ? mapping->find('=') : std::string::npos;
         if (eq == std::string::npos || eq == 0 || eq + 1 == mapping->size()) {
-            return "--port needs a port name and a device: --port NAME=DEVICE, e.g. "
-                   "--port COM1=/dev/ttyUSB0";
+            return "--port needs a port name and a device: --port NAME=DEVICE, e.g. --port " +
+                   defaults_.portExample;
         }
         options.ports.push_back(PortOption{mapping->substr(0, eq), mapping->substr(eq + 1)});
         return {};
     }
 
     std::string takeFrameworkOption(const std::string& arg, const Split& split, Options& options) {
-        const FrameworkOption* known = findFrameworkOption(split.name);
+        const FrameworkOption* known =
+            defaults_.qtOptions ? findFrameworkOption(split.name) : nullptr;
         if (known == nullptr || (!known->takesValue && split.value)) {
             return "unknown option '" + arg + "' (see --help)";
         }
@@ -153,6 +156,7 @@ class Parser {
     }
 
     const std::vector<std::string>& args_;
+    const ProgramDefaults& defaults_;
     std::size_t index_ = 0;
     bool maximized_ = false;
     bool minimized_ = false;
@@ -160,27 +164,37 @@ class Parser {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
-    return Parser(args).run();
+CommandLine parseCommandLine(const std::vector<std::string>& args,
+                             const ProgramDefaults& defaults) {
+    return Parser(args, defaults).run();
 }
 
-std::string helpText(const std::string& programName) {
-    return "Usage: " + programName +
-           " [options] [Qt options]\n"
-           "Reads a weighing scale on a serial port once a second and republishes the weight\n"
-           "as DIR/Peso.txt; the port settings come from DIR/ConfigPorta.txt.\n"
-           "\n"
-           "Options:\n"
-           "  --dir DIR            folder that stands for the root of drive C\n"
-           "                       (default: the current folder)\n"
-           "  --port NAME=DEVICE   open DEVICE for the port NAME (e.g. COM1=/dev/ttyUSB0);\n"
-           "                       repeatable; without it COMn opens /dev/ttyS(n-1)\n"
-           "  --maximized          start with the window maximised\n"
-           "  --minimized          start with the window minimised\n"
-           "  --version            print the version and exit\n"
-           "  --help               print this help and exit\n"
-           "\n"
-           "Qt's standard options work as well, e.g. -platform offscreen, -style fusion.\n";
+std::string helpText(const std::string& programName, const ProgramDefaults& defaults) {
+    std::string text = "Usage: " + programName +
+                       (defaults.qtOptions ? " [options] [Qt options]\n" : " [options]\n");
+    text +=
+        "Reads a weighing scale on a serial port once a second and republishes the weight\n"
+        "as DIR/Peso.txt; the port settings come from DIR/ConfigPorta.txt.\n"
+        "\n"
+        "Options:\n"
+        "  --dir DIR            folder that stands for the root of drive C\n"
+        "                       (default: " +
+        defaults.dirDescription +
+        ")\n"
+        "  --port NAME=DEVICE   open DEVICE for the port NAME (e.g. " +
+        defaults.portExample +
+        ");\n"
+        "                       repeatable; without it " +
+        defaults.unmappedPortRule +
+        "\n"
+        "  --maximized          start with the window maximised\n"
+        "  --minimized          start with the window minimised\n"
+        "  --version            print the version and exit\n"
+        "  --help               print this help and exit\n";
+    if (defaults.qtOptions) {
+        text += "\nQt's standard options work as well, e.g. -platform offscreen, -style fusion.\n";
+    }
+    return text;
 }
 
 }  // namespace tolvek

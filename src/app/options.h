@@ -1,8 +1,10 @@
 #pragma once
-// The command line. The program's own options are parsed here; the window framework's
-// standard options (-platform, -style, -geometry, ...) are recognised and handed on to it.
+// The command line, the same on every system. The program's own options are parsed here;
+// where the window framework has standard options of its own (Qt's -platform, -style,
+// -geometry, ...), they are recognised and handed on to it. What differs between systems
+// comes in as ProgramDefaults.
 //
-//   --dir DIR            folder that stands for the root of drive C (default: current folder)
+//   --dir DIR            folder that stands for the root of drive C (default: the system's)
 //   --port NAME=DEVICE   opens DEVICE for port NAME (repeatable, NAME without letter case)
 //   --maximized          start maximised (show mode 3)
 //   --minimized          start minimised (show mode 7)
@@ -22,8 +24,24 @@ struct PortOption {
     bool operator==(const PortOption&) const = default;
 };
 
+// What a system's program takes when an option is not given, and how its help reads.
+struct ProgramDefaults {
+    std::string dir;               // --dir when not given
+    std::string dirDescription;    // the help's words for that default
+    std::string portExample;       // a NAME=DEVICE mapping as the help and errors show it
+    std::string unmappedPortRule;  // what COMn opens without a mapping, for the help
+    bool qtOptions = false;        // Qt's standard options are accepted and handed on
+};
+
+// Linux with Qt: drive C is the current folder, COMn is /dev/ttyS(n-1), Qt's options pass.
+inline const ProgramDefaults kLinuxProgram{".", "the current folder", "COM1=/dev/ttyUSB0",
+                                           "COMn opens /dev/ttyS(n-1)", true};
+// Windows: drive C is C:\, COMn is the Windows device of that name, no framework options.
+inline const ProgramDefaults kWindowsProgram{"C:\\", "C:\\", "COM1=COM5", "COMn opens \\\\.\\COMn",
+                                             false};
+
 struct Options {
-    std::string dir = ".";
+    std::string dir;
     std::vector<PortOption> ports;
     ShowMode showMode = ShowMode::Normal;
     bool version = false;
@@ -40,9 +58,9 @@ struct CommandLine {
 
 inline constexpr int kExitUsage = 2;
 
-// `args` without the program name.
-CommandLine parseCommandLine(const std::vector<std::string>& args);
+// `args` without the program name; what is not given comes from `defaults`.
+CommandLine parseCommandLine(const std::vector<std::string>& args, const ProgramDefaults& defaults);
 
-std::string helpText(const std::string& programName);
+std::string helpText(const std::string& programName, const ProgramDefaults& defaults);
 
 }  // namespace tolvek

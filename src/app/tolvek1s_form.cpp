@@ -9,10 +9,10 @@
 
 namespace tolvek {
 
-FormFiles FormFiles::inFolder(const std::string& folder) {
+FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
     std::string base = folder;
-    if (!base.empty() && base.back() != '/') {
-        base.push_back('/');
+    if (!base.empty() && base.back() != '/' && base.back() != separator) {
+        base.push_back(separator);
     }
     return FormFiles{base + "ConfigPorta.txt", base + "Peso.txt"};
 }

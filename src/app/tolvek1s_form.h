@@ -26,8 +26,9 @@ namespace tolvek {
 struct FormFiles {
     std::string configPath;
     std::string weightPath;
-    // FOLDER/ConfigPorta.txt and FOLDER/Peso.txt.
-    static FormFiles inFolder(const std::string& folder);
+    // FOLDER/ConfigPorta.txt and FOLDER/Peso.txt, joined by `separator` ('\\' for a Windows
+    // folder) unless the folder already ends in it or in '/'.
+    static FormFiles inFolder(const std::string& folder, char separator = '/');
 };
 
 // Where the components show themselves and get their ticks; any of them may be absent.

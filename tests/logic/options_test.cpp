@@ -37,7 +37,7 @@ TEST(CommandLine, WellFormed) {
          {"-platform", "offscreen", "-style=fusion", "--geometry", "10x10", "-reverse"}},
     };
     for (const auto& c : cases) {
-        const CommandLine parsed = parseCommandLine(c.args);
+        const CommandLine parsed = parseCommandLine(c.args, kLinuxProgram);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.options.dir, c.dir);
         EXPECT_EQ(parsed.options.ports, c.ports);
@@ -48,11 +48,44 @@ TEST(CommandLine, WellFormed) {
     }
 }
 
+// The Windows program: drive C is C:\ unless --dir names another folder, ports map to other
+// Windows devices, and Qt's options are not options there.
+TEST(CommandLine, WindowsDefaultsAndNoFrameworkOptions) {
+    const CommandLine plain = parseCommandLine({}, kWindowsProgram);
+    ASSERT_TRUE(plain.ok()) << plain.error;
+    EXPECT_EQ(plain.options.dir, "C:\\");
+
+    const CommandLine given = parseCommandLine(
+        {"--dir", "D:\\balanca", "--port", "COM1=COM7", "--minimized"}, kWindowsProgram);
+    ASSERT_TRUE(given.ok()) << given.error;
+    EXPECT_EQ(given.options.dir, "D:\\balanca");
+    EXPECT_EQ(given.options.ports, (std::vector<PortOption>{{"COM1", "COM7"}}));
+    EXPECT_EQ(given.options.showMode, ShowMode::Minimized);
+
+    for (const Args& args : {Args{"-platform", "offscreen"}, Args{"-reverse"}}) {
+        const CommandLine refused = parseCommandLine(args, kWindowsProgram);
+        EXPECT_FALSE(refused.ok()) << args.front();
+        EXPECT_NE(refused.error.find("unknown option '" + args.front() + "'"), std::string::npos)
+            << refused.error;
+    }
+    const CommandLine badPort = parseCommandLine({"--port", "COM1"}, kWindowsProgram);
+    EXPECT_NE(badPort.error.find("--port COM1=COM5"), std::string::npos) << badPort.error;
+}
+
 TEST(CommandLine, VersionAndHelp) {
-    EXPECT_TRUE(parseCommandLine({"--version"}).options.version);
-    EXPECT_TRUE(parseCommandLine({"--help"}).options.help);
-    EXPECT_TRUE(parseCommandLine({"-h"}).options.help);
-    EXPECT_NE(helpText("tolvek1s").find("--port NAME=DEVICE"), std::string::npos);
+    for (const ProgramDefaults* defaults : {&kLinuxProgram, &kWindowsProgram}) {
+        EXPECT_TRUE(parseCommandLine({"--version"}, *defaults).options.version);
+        EXPECT_TRUE(parseCommandLine({"--help"}, *defaults).options.help);
+        EXPECT_TRUE(parseCommandLine({"-h"}, *defaults).options.help);
+        const std::string help = helpText("tolvek1s", *defaults);
+        for (const char* option : {"--dir DIR", "--port NAME=DEVICE", "--maximized", "--minimized",
+                                   "--version", "--help"}) {
+            EXPECT_NE(help.find(option), std::string::npos) << option;
+        }
+        EXPECT_NE(help.find("(default: " + defaults->dirDescription + ")"), std::string::npos)
+            << help;
+        EXPECT_EQ(help.find("Qt") != std::string::npos, defaults->qtOptions) << help;
+    }
 }
 
 TEST(CommandLine, MalformedIsRefusedWithAClearMessage) {
@@ -75,7 +108,7 @@ TEST(CommandLine, MalformedIsRefusedWithAClearMessage) {
         {{"--maximized", "--minimized"}, "cannot be combined"},
     };
     for (const auto& c : cases) {
-        const CommandLine parsed = parseCommandLine(c.args);
+        const CommandLine parsed = parseCommandLine(c.args, kLinuxProgram);
         EXPECT_FALSE(parsed.ok()) << c.args.front();
         EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
     }

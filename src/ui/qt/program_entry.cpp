@@ -1,9 +1,13 @@
 #include "platform/program_entry.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,18 +16,51 @@
 #include "ui/qt/program.h"
 
 namespace tolvek {
+namespace {
+
+// The menu entry starts `env TOLVEK1S_MENU_START=1 tolvek1s`: with no --dir, such a start
+// keeps the two files in the per-user folder $XDG_DATA_HOME/tolvek1s (by default
+// ~/.local/share/tolvek1s) instead of whatever folder the desktop started it in.
+std::optional<std::string> menuStartFolder() {
+    const char* menuStart = std::getenv("TOLVEK1S_MENU_START");
+    if (menuStart == nullptr || std::string(menuStart) != "1") {
+        return std::nullopt;
+    }
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {  // a relative one is ignored
+        return std::string(dataHome) + "/tolvek1s";
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        return std::nullopt;
+    }
+    return std::string(home) + "/.local/share/tolvek1s";
+}
+
+ProgramDefaults programDefaults(const std::optional<std::string>& menuFolder) {
+    ProgramDefaults defaults = kLinuxProgram;
+    if (menuFolder) {
+        defaults.dir = *menuFolder;
+        defaults.dirDescription = *menuFolder;
+    }
+    return defaults;
+}
+
+}  // namespace
 
 int runProgram(int argc, char** argv) {
     const std::string programName = argc > 0 ? argv[0] : "tolvek1s";
-    const CommandLine commandLine =
-        parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const std::optional<std::string> menuFolder = menuStartFolder();
+    const ProgramDefaults defaults = programDefaults(menuFolder);
+    const CommandLine commandLine = parseCommandLine(
+        std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), defaults);
     if (!commandLine.ok()) {
         std::cerr << "tolvek1s: " << commandLine.error << '\n';
         return kExitUsage;
     }
     const Options& options = commandLine.options;
     if (options.help) {
-        std::cout << helpText("tolvek1s");
+        std::cout << helpText("tolvek1s", defaults);
         return 0;
     }
     if (options.version) {
@@ -47,9 +84,15 @@ int runProgram(int argc, char** argv) {
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     }
     QApplication application(qtArgc, qtArgv.data());
+    // The installed menu entry and icon (tolvek1s.desktop, the theme's "tolvek1s").
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvek1s"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvek1s")));
 
     std::unique_ptr<QtProgram> program;
     try {
+        if (menuFolder && options.dir == *menuFolder) {
+            std::filesystem::create_directories(*menuFolder);  // the first start makes it
+        }
         program = std::make_unique<QtProgram>(options, std::cerr);
     } catch (const Failure& failure) {
         return reportStartupFailure(failure.kindName(), failure.message(), std::cerr);

@@ -1,0 +1,32 @@
+#pragma once
+// Turns the console's end requests into a message posted to a window, so that the window's
+// thread ends the program the same way as closing its window. Ctrl+C, Ctrl+Break, the
+// console closing, logging off and shutting down reach a program that has a console (its
+// own, or the one of the process that started it).
+//
+// The system runs the handler on a thread of its own: it only posts the message. After the
+// console closing, logging off or shutting down, the system ends the process as soon as the
+// handler returns, so there the handler waits up to kConsoleEndWaitMs for the program to
+// finish its ending (destroying this object tells it so). One instance at a time; destroying
+// it removes the handler.
+//
+// handler(): the routine given to SetConsoleCtrlHandler (tests call it as the system would).
+
+#include "platform/win32/windows_api_win32.h"
+
+namespace tolvek {
+
+inline constexpr DWORD kConsoleEndWaitMs = 4000;
+
+class ConsoleEvents {
+  public:
+    // Failure naming SetConsoleCtrlHandler when the handler cannot be added.
+    ConsoleEvents(HWND target, UINT message);
+    ~ConsoleEvents();
+    ConsoleEvents(const ConsoleEvents&) = delete;
+    ConsoleEvents& operator=(const ConsoleEvents&) = delete;
+
+    static PHANDLER_ROUTINE handler();
+};
+
+}  // namespace tolvek

@@ -1,0 +1,99 @@
+#pragma once
+// The main window Tolvek1s on Win32: window class TTolvek1s, caption "Tolvek1s", at 301,171
+// with the outer size 327 by 126 (frame included), sizeable, with a system menu and a minimise
+// box but no maximise box, the button-face colour, the program's icon and the font "MS Sans
+// Serif" 8 pt at the screen's resolution. It is the form's host: outer height, message
+// dialog, close request.
+//
+// Label1 (auto-sizing, at 8,8) is drawn by the window itself with the system's DrawText, so
+// "&" underlines the next character; Memo1 (185 by 65 at 80,8) is a multi-line EDIT control
+// that shows the memo's bytes in the ANSI code page and hands what the user types back to
+// the memo as bytes. Both grow with the text height when the screen is not at 96 pixels per
+// inch; the window's own size never does.
+//
+// Closing the window (its close box, the system menu, WM_CLOSE) runs `onClose` and destroys
+// nothing: the program's ending does that. A session that ends (log off, shut down) runs
+// `onEndSession` before the system ends the process.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/form_host.h"
+#include "app/label.h"
+#include "app/memo.h"
+#include "app/options.h"
+#include "platform/win32/windows_api_win32.h"
+#include "ui/win32/unique_window_win32.h"
+
+namespace tolvek {
+
+class TApplication;
+
+inline constexpr int kWindowLeft = 301;
+inline constexpr int kWindowTop = 171;
+inline constexpr int kWindowWidth = 327;
+inline constexpr int kWindowHeight = 126;
+inline constexpr DWORD kMainWindowStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+inline constexpr int kMemoId = 1;
+
+class MainWindow final : public FormHost, public LabelView, public MemoView {
+  public:
+    // Creates the window, hidden; a Failure naming the call when it cannot.
+    MainWindow(TApplication& application, std::function<void()> onClose,
+               std::function<void()> onEndSession);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Shows the window at its stored place and size, maximised or minimised (not activated).
+    void showAtStart(ShowMode mode);
+    // Where the user's edits of the memo go; null to stop them.
+    void setMemoModel(TMemo* memo) { memoModel_ = memo; }
+
+    // The outer height; while minimised, the height it had before.
+    int outerHeight() const override;
+    bool showMessage(const std::string& text) override;
+    // Sends the window WM_CLOSE: the end is requested before this returns.
+    void closeMainWindow() override;
+
+    void showLabel(const std::vector<LabelLine>& lines) override;
+    void showMemoText(const std::string& bytes) override;
+
+    HWND handle() const { return window_.get(); }
+    HWND memo() const { return memo_; }
+    HFONT font() const { return font_.font(); }
+    // Where Label1 stands in the client area, and the text it gives DrawText.
+    RECT labelBounds() const { return labelBounds_; }
+    const std::string& labelText() const { return labelText_; }
+
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+  private:
+    LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void paint();
+    void memoEdited();
+
+    TApplication& application_;
+    std::function<void()> onClose_;
+    std::function<void()> onEndSession_;
+    UniqueGdiObject font_;
+    UniqueWindow window_;
+    HWND memo_ = nullptr;
+    RECT labelBounds_{};
+    std::string labelText_;
+    int restoredOuterHeight_ = kWindowHeight;
+    TMemo* memoModel_ = nullptr;
+    bool showingMemo_ = false;
+};
+
+// The label's lines as DrawText shows them: each underlined character after an "&", each
+// "&" of the text doubled, lines joined by CR LF (tabs are already spaces).
+std::string labelDrawText(const std::vector<LabelLine>& lines);
+
+// The memo's bytes as the EDIT control shows them: CR LF, a lone CR and a lone LF each
+// become the control's line break CR LF; every other byte stays as it is.
+std::string memoDisplayText(const std::string& bytes);
+
+}  // namespace tolvek

@@ -1,0 +1,360 @@
+#include "ui/win32/program_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/win32/console_events_win32.h"
+#include "scale/config_stage.h"
+#include "ui/win32/message_dialog_win32.h"
+#include "win32/temp_folder_win32.h"
+#include "win32/ui/loop_steps_win32.h"
+
+namespace tolvek {
+namespace {
+
+RECT windowRect(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
+// Where a child window stands in its parent's client area.
+RECT childRect(HWND child) {
+    RECT rect = windowRect(child);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The whole program in this process, with its files in a temporary folder and COM1 mapped
+// to a device that does not exist (or no port at all when the configuration names none).
+class Win32ProgramTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<Win32Program> start(ShowMode showMode = ShowMode::Normal) {
+        Options options;
+        options.dir = folder.path();
+        options.ports = {{"COM1", "TolvekAbsentPort"}};
+        options.showMode = showMode;
+        return std::make_unique<Win32Program>(options, overflow);
+    }
+    void configure(const std::string& line) {
+        test::writeBytes(folder.file("ConfigPorta.txt"), line + "\r\n");
+    }
+    // Runs the program with `step` taken inside its loops; ends it at the deadline.
+    static int runWith(Win32Program& program, std::function<bool()> step) {
+        const test::LoopSteps steps(std::move(step), [&program] { program.requestEnd(); });
+        return program.run();
+    }
+
+    test::TempFolder folder;
+    std::ostringstream overflow;
+};
+
+TEST_F(Win32ProgramTest, WindowOpensWithItsStoredSettings) {
+    auto program = start();
+    MainWindow& window = program->window();
+    const HWND main = window.handle();
+    window.showAtStart(ShowMode::Normal);
+
+    EXPECT_EQ(test::windowText(main), "Tolvek1s");
+    char className[64];
+    ::GetClassNameA(main, className, sizeof className);
+    EXPECT_STREQ(className, "TTolvek1s");
+    EXPECT_TRUE(windowRect(main) == (RECT{301, 171, 301 + 327, 171 + 126}));
+    RECT client{};
+    ::GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 319);  // Wine's frame metrics
+    EXPECT_EQ(client.bottom, 99);
+    EXPECT_EQ(program->form().Height(), 126);
+
+    const LONG_PTR style = ::GetWindowLongPtrA(main, GWL_STYLE);
+    for (const LONG_PTR bit : {WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX}) {
+        EXPECT_EQ(style & bit, bit) << std::hex << bit;
+    }
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(::GetClassLongPtrA(main, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+    EXPECT_NE(::GetClassLongPtrA(main, GCLP_HICON), 0);
+    LOGFONTA font{};
+    ::GetObjectA(window.font(), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);  // 8 points at 96 pixels per inch
+
+    EXPECT_EQ(window.labelBounds().left, 8);
+    EXPECT_EQ(window.labelBounds().top, 8);
+    EXPECT_EQ(window.labelText(), "Label1");
+    const HWND memo = window.memo();
+    EXPECT_TRUE(childRect(memo) == (RECT{80, 8, 80 + 185, 8 + 65}));
+    EXPECT_EQ(test::windowText(memo), "Memo1");
+    const LONG_PTR memoStyle = ::GetWindowLongPtrA(memo, GWL_STYLE);
+    for (const LONG_PTR bit : {ES_MULTILINE, ES_AUTOVSCROLL, ES_WANTRETURN, WS_TABSTOP}) {
+        EXPECT_EQ(memoStyle & bit, bit) << std::hex << bit;
+    }
+    for (const LONG_PTR bit : {ES_READONLY, ES_AUTOHSCROLL, WS_VSCROLL, WS_HSCROLL}) {
+        EXPECT_EQ(memoStyle & bit, 0) << std::hex << bit;  // word wrap, no scroll bars
+    }
+    EXPECT_EQ(::GetFocus(), memo);
+
+    EXPECT_FALSE(program->ticks().pending());
+    EXPECT_TRUE(program->ticks().running());
+    EXPECT_EQ(program->ticks().interval(), 1000);
+}
+
+TEST_F(Win32ProgramTest, ShowModesThreeAndSeven) {
+    auto maximized = start();
+    maximized->window().showAtStart(ShowMode::Maximized);
+    EXPECT_TRUE(::IsZoomed(maximized->window().handle()));
+    const RECT full = windowRect(maximized->window().handle());
+    EXPECT_EQ(maximized->form().Height(), full.bottom - full.top);
+    EXPECT_GT(maximized->form().Height(), 126);
+    maximized.reset();
+
+    auto minimized = start();
+    minimized->window().showAtStart(ShowMode::Minimized);
+    EXPECT_TRUE(::IsIconic(minimized->window().handle()));
+    EXPECT_EQ(minimized->form().Height(), 126);
+    EXPECT_TRUE(minimized->ticks().running());
+}
+
+// The read count is the outer height now: a resized window gives its new height, and
+// minimising keeps the height it had.
+TEST_F(Win32ProgramTest, ReadCountFollowsTheResizedWindowAndSurvivesMinimising) {
+    auto program = start();
+    const HWND main = program->window().handle();
+    program->window().showAtStart(ShowMode::Normal);
+    ::SetWindowPos(main, nullptr, 0, 0, 327, 60, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(program->form().Height(), 60);
+    ::ShowWindow(main, SW_MINIMIZE);
+    EXPECT_TRUE(::IsIconic(main));
+    EXPECT_EQ(program->form().Height(), 60);
+    ::ShowWindow(main, SW_RESTORE);
+    EXPECT_EQ(program->form().Height(), 60);
+}
+
+// The label draws what DrawText makes of the caption: "&" underlines and is not shown,
+// "&&" shows one, line breaks start lines; it grows to fit and keeps its text up to a NUL.
+TEST_F(Win32ProgramTest, LabelSizesItselfToTheTextDrawTextShows) {
+    auto program = start();
+    MainWindow& window = program->window();
+    TLabel& label = *program->form().Label1;
+    const auto width = [&] { return window.labelBounds().right - window.labelBounds().left; };
+    const auto height = [&] { return window.labelBounds().bottom - window.labelBounds().top; };
+
+    label.setCaption("AB");
+    const int plainWidth = width();
+    const int lineHeight = height();
+    label.setCaption("A&B");
+    EXPECT_EQ(window.labelText(), "A&B");
+    EXPECT_EQ(width(), plainWidth);  // the ampersand is not shown
+    label.setCaption("&&");
+    const int ampersandWidth = width();
+    label.setCaption(" ");
+    const int spaceWidth = width();
+    label.setCaption("&");
+    EXPECT_EQ(width(), spaceWidth) << "a lone ampersand shows nothing and keeps one line";
+    label.setCaption("&&&&");
+    EXPECT_EQ(width(), 2 * ampersandWidth);
+
+    label.setCaption("E001250\r\nE001260");
+    EXPECT_EQ(height(), 2 * lineHeight);
+    label.setCaption(
+        std::string("E0\0"
+                    "01",
+                    5));
+    EXPECT_EQ(window.labelText(), "E0");
+    EXPECT_EQ(height(), lineHeight);
+    label.setCaption("");
+    EXPECT_EQ(window.labelText(), "");
+    EXPECT_EQ(height(), lineHeight);
+}
+
+TEST_F(Win32ProgramTest, MemoGivesBackItsBytesAndTakesTheUsersEdits) {
+    auto program = start();
+    const HWND memoControl = program->window().memo();
+    TMemo& memo = *program->form().Memo1;
+
+    memo.setText("01\n45");
+    EXPECT_EQ(test::windowText(memoControl), "01\r\n45");
+    EXPECT_EQ(memo.Text(), "01\n45");  // not what the control shows
+
+    // Every byte value but NUL and the line breaks, sixteen to a line. (Wine's EDIT control
+    // faults laying out one unbroken line of a hundred or more of the bytes 0x80-0xFF.)
+    std::string everyByte;
+    for (int b = 1; b <= 0xFF; ++b) {
+        if (b != '\r' && b != '\n') {
+            everyByte.push_back(static_cast<char>(b));
+        }
+        if (b % 16 == 15) {
+            everyByte += "\r\n";
+        }
+    }
+    memo.setText(everyByte);
+    EXPECT_EQ(test::windowText(memoControl), everyByte);
+    EXPECT_EQ(memo.Text(), everyByte);
+
+    // The user types at the end: the control's text, as bytes, becomes the memo's.
+    memo.setText("01\r\n45");
+    ::SendMessageA(memoControl, EM_SETSEL, 6, 6);
+    ::SendMessageA(memoControl, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("p\xE9\r\n"));
+    EXPECT_EQ(memo.Text(), "01\r\n45p\xE9\r\n");
+    ::SendMessageA(memoControl, WM_CHAR, 'x', 0);
+    EXPECT_EQ(memo.Text(), "01\r\n45p\xE9\r\nx");
+}
+
+// A port that cannot be opened fails every tick: boxes stack, ticks run nested in them, and
+// at ten the failures go to the overflow stream. Only the topmost box takes input. Closing
+// the main window ends everything.
+TEST_F(Win32ProgramTest, ErrorBoxesStackWhileTicksRunNestedAndAtMostTenStandOpen) {
+    configure("mode:com1,4800,n,8,1");
+    auto program = start();
+    program->form().Timer1->setInterval(10);
+    Win32BoxPresenter& boxes = program->boxes();
+    const HWND main = program->window().handle();
+    std::vector<HWND> seen;
+
+    EXPECT_EQ(runWith(*program,
+                      [&] {
+                          if (boxes.openBoxes().size() < 10 || overflow.str().size() < 100) {
+                              return false;
+                          }
+                          seen = boxes.openBoxes();
+                          const HWND top = seen.back();
+                          EXPECT_EQ(test::windowText(top), "Tolvek1s");
+                          EXPECT_EQ(test::controlText(top, 0xFFFF),
+                                    "Unable to open com port (Error: 2)");
+                          EXPECT_TRUE(::IsWindowEnabled(top));
+                          EXPECT_FALSE(::IsWindowEnabled(seen.front()));
+                          EXPECT_FALSE(::IsWindowEnabled(main));
+                          ::PostMessageA(main, WM_CLOSE, 0, 0);
+                          return true;
+                      }),
+              0);
+
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_TRUE(boxes.openBoxes().empty());
+    EXPECT_EQ(overflow.str().rfind("Tolvek1s: Unable to open com port (Error: 2)\n", 0), 0u);
+    EXPECT_FALSE(program->formAlive());
+}
+
+// Three configuration messages stand stacked; the user answers the topmost with Enter, its
+// cycle closes the main window, the two others close without an answer and the program ends.
+TEST_F(Win32ProgramTest, AnsweringTheTopmostOfThreeMessagesEndsTheProgram) {
+    configure("");
+    auto program = start();
+    program->form().Timer1->setInterval(10);
+    Win32BoxPresenter& boxes = program->boxes();
+
+    EXPECT_EQ(runWith(*program,
+                      [&] {
+                          if (boxes.openBoxes().size() < 3) {
+                              return false;
+                          }
+                          program->form().Timer1->setEnabled(false);  // keep it at three
+                          const HWND top = boxes.openBoxes().back();
+                          EXPECT_EQ(test::controlText(top, kMessageTextId), kConfigureMessage);
+                          ::PostMessageA(::GetDlgItem(top, IDOK), WM_KEYDOWN, VK_RETURN, 0);
+                          return true;
+                      }),
+              0);
+    EXPECT_TRUE(boxes.openBoxes().empty());
+    EXPECT_FALSE(program->formAlive());
+    EXPECT_TRUE(overflow.str().empty());
+}
+
+// Logging off or shutting down: the session's end is agreed to and the form goes before the
+// system may end the process; with boxes open the ticks stop at once and the form goes once
+// their loops have returned.
+TEST_F(Win32ProgramTest, SessionEndingEndsTheProgram) {
+    for (const bool withBoxes : {false, true}) {
+        SCOPED_TRACE(withBoxes ? "with two boxes open" : "with no box open");
+        configure("mode:com1,4800,n,8,1");
+        auto program = start();
+        program->form().Timer1->setInterval(withBoxes ? 10 : 100000);
+        const HWND main = program->window().handle();
+        bool formGoneAtOnce = false;
+        bool ticksStoppedAtOnce = false;
+        EXPECT_EQ(runWith(*program,
+                          [&] {
+                              if (withBoxes && program->boxes().openBoxes().size() < 2) {
+                                  return false;
+                              }
+                              EXPECT_EQ(::SendMessageA(main, WM_QUERYENDSESSION, 0, 0), TRUE);
+                              ::SendMessageA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+                              formGoneAtOnce = !program->formAlive();
+                              ticksStoppedAtOnce = !program->ticks().running();
+                              return true;
+                          }),
+                  0);
+        EXPECT_EQ(formGoneAtOnce, !withBoxes);
+        EXPECT_TRUE(ticksStoppedAtOnce);
+        EXPECT_FALSE(program->formAlive());
+        EXPECT_TRUE(program->boxes().openBoxes().empty());
+    }
+}
+
+// Ctrl+C or Ctrl+Break in the console ends the program like closing its window. The console
+// closing ends it too; there the system's handler thread waits until the ending is done.
+TEST_F(Win32ProgramTest, ConsoleEventsEndTheProgramLikeClosingIt) {
+    configure("mode:com1,4800,n,8,1");
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+        auto program = start();
+        program->form().Timer1->setInterval(10);
+        EXPECT_EQ(runWith(*program,
+                          [&] {
+                              if (program->boxes().openBoxes().size() < 2) {
+                                  return false;
+                              }
+                              EXPECT_TRUE(ConsoleEvents::handler()(event));
+                              return true;
+                          }),
+                  0)
+            << event;
+        EXPECT_TRUE(program->boxes().openBoxes().empty());
+        EXPECT_FALSE(program->formAlive());
+    }
+
+    auto program = start();
+    std::thread handlerThread;
+    bool handled = false;
+    EXPECT_EQ(runWith(*program,
+                      [&] {
+                          handlerThread = std::thread(
+                              [&] { handled = ConsoleEvents::handler()(CTRL_CLOSE_EVENT); });
+                          return true;
+                      }),
+              0);
+    handlerThread.join();  // returns once the program has ended
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(program->formAlive());
+}
+
+TEST(StartupFailure, ShowsTheApplicationErrorBoxAndGivesExitCodeOne) {
+    std::ostringstream err;
+    std::string shown;
+    const test::LoopSteps steps(
+        [&] {
+            const HWND box = test::threadWindowTitled("Application Error");
+            if (box == nullptr) {
+                return false;
+            }
+            shown = test::controlText(box, 0xFFFF);
+            EXPECT_NE(test::childWithStyle(box, SS_TYPEMASK, SS_ICON), nullptr);
+            ::PostMessageA(::GetDlgItem(box, IDOK), WM_KEYDOWN, VK_RETURN, 0);
+            return true;
+        },
+        [] {});
+    EXPECT_EQ(reportStartupFailure("EOutOfResources", "Not enough timers available", err), 1);
+    EXPECT_EQ(shown.rfind("Exception EOutOfResources in module ui_win32_tests.exe at ", 0), 0u)
+        << shown;
+    EXPECT_NE(shown.find(".\nNot enough timers available."), std::string::npos) << shown;
+    EXPECT_EQ(err.str(), "Application Error: " + shown + "\n");
+}
+
+}  // namespace
+}  // namespace tolvek
