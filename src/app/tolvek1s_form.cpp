@@ -34,15 +34,18 @@ TTolvek1s::~TTolvek1s() {
 }
 
 void TTolvek1s::Timer1Timer() {
-    const PortSettings settings = configReader_.read(files_.configPath);
-    if (settings.port.empty()) {
+    const std::optional<PortSettings> settings = configReader_.read(files_.configPath);
+    if (!settings) {
+        return;  // caught while being rewritten: read again at the next tick
+    }
+    if (settings->port.empty()) {
         // At the cap of open boxes the message goes to standard error and no close follows.
         if (host_.showMessage(kConfigureMessage)) {
             host_.closeMainWindow();
         }
         return;
     }
-    applyPortSettings(settings, *ComPort1);
+    applyPortSettings(*settings, *ComPort1);
 
     ComPort1->setConnected(true);
     ComPort1->Open();

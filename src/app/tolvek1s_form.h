@@ -3,6 +3,8 @@
 // poll cycle Timer1Timer on every tick:
 //   1 configuration stage  - settings from the configuration file; no port name shows the
 //                            configuration message, requests the close and ends the cycle
+//                            (a file caught emptied right after it named a port ends the
+//                            cycle quietly once: it is read again at the next tick)
 //   2 connect              - Connected := True, then Open (both do nothing on an open port)
 //   3 read                 - ScaleText := ReadStr(Height), the window's current outer height
 //   4 show                 - Label1 shows ScaleText

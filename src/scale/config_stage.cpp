@@ -2,19 +2,25 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/text_files.h"
 
 namespace tolvek {
 
-PortSettings ConfigFileReader::read(const std::string& configPath) {
+std::optional<PortSettings> ConfigFileReader::read(const std::string& configPath) {
     if (!fileExists(configPath)) {
         // Exclusive: a file that appeared since the test is read as it is.
         createMissingTextFile(configPath);
     }
     ConfigLineScanner lines;
     readFileInBlocks(configPath, [&lines](std::string_view block) { return lines.feed(block); });
-    return lines.hasLine() ? cutPortSettings(lines.lastLine()) : PortSettings{};
+    PortSettings settings = lines.hasLine() ? cutPortSettings(lines.lastLine()) : PortSettings{};
+    const bool portNamedBefore = std::exchange(portNamedLastTime_, !settings.port.empty());
+    if (settings.port.empty() && portNamedBefore) {
+        return std::nullopt;
+    }
+    return settings;
 }
 
 void applyPortSettings(const PortSettings& settings, TComPort& port) {

@@ -2,6 +2,7 @@
 // The configuration stage of the poll cycle: reads the port configuration file (creating it
 // when missing) and gives its settings to the scale port.
 
+#include <optional>
 #include <string>
 
 #include "scale/com_port.h"
@@ -14,11 +15,19 @@ inline constexpr char kConfigureMessage[] =
 
 // Reads the configuration file cycle after cycle, in fixed-size blocks that only the last
 // line's first columns outlive: no allocation and the same memory whatever the file holds.
+//
+// A file found without a port name right after a read that found one is given one more tick:
+// another program may be rewriting it in place (truncate, then write), and that moment must
+// not end the program. It reads as nothing to do (nullopt) once; if the next read still finds
+// no port name, that is the answer.
 class ConfigFileReader {
   public:
     // Presence test, creation of a missing file, reading, and the last line cut into settings.
     // An empty port name means the file is not filled in. EInOutError on a file failure.
-    PortSettings read(const std::string& configPath);
+    std::optional<PortSettings> read(const std::string& configPath);
+
+  private:
+    bool portNamedLastTime_ = false;
 };
 
 // Gives Port, BaudRate, Parity.Bits, StopBits and DataBits to the port, in that order.

@@ -108,14 +108,12 @@ const ConfigCase kConfigCases[] = {
 };
 
 TEST(ConfigFile, EachFileGivesTheSettingsOrNoPortName) {
-    // One reader for every file, as the cycle keeps one from tick to tick.
-    ConfigFileReader reader;
     for (const ConfigCase& c : kConfigCases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string path = dir.file("ConfigPorta.txt");
         test::writeBytes(path, c.bytes);
-        EXPECT_EQ(givenFrom(reader.read(path)), c.given);
+        EXPECT_EQ(givenFrom(ConfigFileReader().read(path).value()), c.given);
         EXPECT_EQ(test::readBytes(path), c.bytes) << "the file must not change";
     }
 }
@@ -123,8 +121,41 @@ TEST(ConfigFile, EachFileGivesTheSettingsOrNoPortName) {
 TEST(ConfigFile, MissingFileIsCreatedHoldingOneEmptyLine) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
-    EXPECT_EQ(ConfigFileReader().read(path), PortSettings{});
+    EXPECT_EQ(ConfigFileReader().read(path), std::optional<PortSettings>(PortSettings{}));
     EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
+}
+
+// Another program rewriting the file in place (truncate, then write) can be caught between the
+// two: a file found without a port name right after one that named a port is read once more at
+// the next tick; one that stays that way is the answer.
+TEST(ConfigFile, FoundShortRightAfterAPortNameIsReadOnceMoreAtTheNextTick) {
+    test::TempDir dir;
+    const std::string path = dir.file("ConfigPorta.txt");
+    const std::string example = "mode:com1,4800,n,8,2\r\n";
+    ConfigFileReader reader;
+    const auto portRead = [&](const std::string& bytes) {
+        test::writeBytes(path, bytes);
+        const std::optional<PortSettings> settings = reader.read(path);
+        return settings ? std::optional<std::string>(settings->port) : std::nullopt;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> port;  // nullopt: nothing to do at this tick
+    } ticks[] = {
+        {"not filled in from the start", "", ""},
+        {"filled in", example, "com1"},
+        {"emptied by a writer", "", std::nullopt},
+        {"written again", example, "com1"},
+        {"cut short by a writer", "mode:", std::nullopt},
+        {"still short", "mode:", ""},
+        {"and still", "", ""},
+        {"filled in once more", example, "com1"},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.what);
+        EXPECT_EQ(portRead(tick.bytes), tick.port);
+    }
 }
 
 TEST(ConfigFile, FolderOfThatNameIsAccessDeniedEveryTime) {
@@ -258,13 +289,12 @@ TEST(ConfigFile, LinesAcrossReadBlocks) {
         {"an empty last line after many blocks", firstLineUpTo(5 * kFileBlockSize) + "\r\n",
          std::nullopt},
     };
-    ConfigFileReader reader;
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string path = dir.file("ConfigPorta.txt");
         test::writeBytes(path, c.bytes);
-        EXPECT_EQ(givenFrom(reader.read(path)), c.given);
+        EXPECT_EQ(givenFrom(ConfigFileReader().read(path).value()), c.given);
     }
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
 #include "posix/poll_cycle_fixture.h"
+#include "support/child_process.h"
 
 namespace tolvek {
 namespace {
@@ -70,12 +70,15 @@ TEST_F(PollCycleFiles, ConfigurationEditedWhileRunningIsFollowedAtTheNextTick) {
     EXPECT_EQ(form.Label1->Caption(), "E000222");
     EXPECT_EQ(test::readBytes(files.weightPath), "000222");
 
-    // An empty last line added: the message and the close at the next tick, and nothing
-    // else of that tick runs.
+    // An empty last line added. The first tick that finds it takes it for a writer caught
+    // half way and does nothing; when the next tick finds it again, the message and the
+    // close follow, and nothing else of either tick runs.
     test::writeBytes(files.configPath, twoLines + "\r\n");
     pty2.write("E000333");
     ASSERT_TRUE(watch2.waitQueued(7));
+    form.Timer1Timer();
     EXPECT_TRUE(host.messages().empty());
+    EXPECT_FALSE(host.closeRequested());
     form.Timer1Timer();
     EXPECT_EQ(host.messages(), std::vector<std::string>{kConfigureText});
     EXPECT_TRUE(host.closeRequested());
