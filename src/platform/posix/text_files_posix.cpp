@@ -19,12 +19,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "base/failure.h"
+#include "base/file_names.h"
 #include "base/text_files.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "platform/posix/unique_fd_posix.h"
@@ -53,20 +53,6 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// The system's text for an error, without trailing blanks, control characters and full
-// stops.
-std::string systemErrorText(int errnoValue) {
-    std::string text = std::generic_category().message(errnoValue);
-    while (!text.empty()) {
-        const auto last = static_cast<unsigned char>(text.back());
-        if (last > ' ' && last != '.' && last != 0x7F) {
-            break;
-        }
-        text.pop_back();
-    }
-    return text;
-}
-
 // The path as the message names it: absolute, symbolic links left as they are.
 std::string fullPath(const std::string& path) {
     std::error_code failed;
@@ -75,8 +61,8 @@ std::string fullPath(const std::string& path) {
 }
 
 [[noreturn]] void throwCannotCreate(const std::string& path, int errnoValue) {
-    throw EFCreateError("Cannot create file \"" + fullPath(path) + "\". " +
-                        systemErrorText(errnoValue));
+    throw EFCreateError(
+        cannotCreateMessage(fullPath(path), std::generic_category().message(errnoValue)));
 }
 
 // 0 when the existing file at `path`, whose status is `status`, may be replaced, or the errno
@@ -143,23 +129,12 @@ void replaceInPlace(const std::string& path, const std::string& target, std::str
 class TemporaryFile {
   public:
     TemporaryFile(const std::string& target, std::string& name) : name_(name) {
-        thread_local std::mt19937_64 random{std::random_device{}()};
-        constexpr std::string_view kLetters =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        // FOLDER/.NAME.XXXXXXXX
-        const std::string::size_type slash = target.rfind('/');
-        const std::size_t folderLength = slash == std::string::npos ? 0 : slash + 1;
-        name_.assign(target, 0, folderLength);
-        name_ += '.';
-        name_.append(target, folderLength, std::string::npos);
-        name_ += '.';
-        const std::size_t prefixLength = name_.size();
+        const std::string_view whole = target;
+        const std::size_t folderLength = whole.rfind('/') + 1;  // 0 without a folder
+        TemporaryNameBeside names(whole.substr(0, folderLength), whole.substr(folderLength), name_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            name_.resize(prefixLength);
-            for (int i = 0; i < 8; ++i) {
-                name_ += kLetters[random() % kLetters.size()];
-            }
-            const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd =
+                ::open(names.next().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 fd_ = UniqueFd(fd);
                 created_ = true;

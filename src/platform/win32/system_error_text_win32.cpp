@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/file_names.h"
+
 #include "platform/win32/windows_api_win32.h"
 
 namespace tolvek {
@@ -12,17 +14,6 @@ std::string systemErrorText(DWORD error) {
         ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                          0, text, sizeof text, nullptr);
     return trimmedSystemText(std::string(text, length));
-}
-
-std::string trimmedSystemText(std::string text) {
-    while (!text.empty()) {
-        const auto last = static_cast<unsigned char>(text.back());
-        if (last > ' ' && last != '.' && last != 0x7F) {
-            break;
-        }
-        text.pop_back();
-    }
-    return text;
 }
 
 }  // namespace tolvek

@@ -2,9 +2,8 @@
 // The system's own description of a Windows error number, as messages quote it.
 //
 // systemErrorText: FormatMessageA's text for the number in the user's language, without
-//                  trailing blanks, control characters and full stops; empty when the
-//                  system has no text for it.
-// trimmedSystemText: the trimming alone, for a text already in hand.
+//                  trailing blanks, control characters and full stops (trimmedSystemText);
+//                  empty when the system has no text for it.
 
 #include <string>
 
@@ -13,7 +12,5 @@
 namespace tolvek {
 
 std::string systemErrorText(DWORD error);
-
-std::string trimmedSystemText(std::string text);
 
 }  // namespace tolvek

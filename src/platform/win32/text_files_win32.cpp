@@ -15,12 +15,12 @@
 // after a power loss the next cycle republishes the weight within a second anyway.
 
 #include <functional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/failure.h"
+#include "base/file_names.h"
 #include "base/text_files.h"
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"
@@ -56,8 +56,7 @@ std::string fullPath(const std::string& path) {
 }
 
 [[noreturn]] void throwCannotCreate(const std::string& path, DWORD error, const char* call) {
-    throw EFCreateError("Cannot create file \"" + fullPath(path) + "\". " + systemErrorText(error),
-                        call);
+    throw EFCreateError(cannotCreateMessage(fullPath(path), systemErrorText(error)), call);
 }
 
 // 0 when the file at `path` may be replaced, or the error that refuses it: a folder, and a
@@ -79,24 +78,12 @@ DWORD replaceRefusal(const std::string& path) {
 class TemporaryFile {
   public:
     TemporaryFile(const std::string& target, std::string& name) : name_(name) {
-        thread_local std::mt19937_64 random{std::random_device{}()};
-        constexpr std::string_view kLetters =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        // FOLDER\.NAME.XXXXXXXX
-        const std::string::size_type separator = target.find_last_of("\\/:");
-        const std::size_t folderLength = separator == std::string::npos ? 0 : separator + 1;
-        name_.assign(target, 0, folderLength);
-        name_ += '.';
-        name_.append(target, folderLength, std::string::npos);
-        name_ += '.';
-        const std::size_t prefixLength = name_.size();
+        const std::string_view whole = target;
+        const std::size_t folderLength = whole.find_last_of("\\/:") + 1;  // 0 without a folder
+        TemporaryNameBeside names(whole.substr(0, folderLength), whole.substr(folderLength), name_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            name_.resize(prefixLength);
-            for (int i = 0; i < 8; ++i) {
-                name_ += kLetters[random() % kLetters.size()];
-            }
-            UniqueHandle file(::CreateFileA(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            UniqueHandle file(::CreateFileA(names.next().c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file.valid()) {
                 handle_ = std::move(file);
                 created_ = true;
