@@ -19,7 +19,6 @@ const std::string kInitialMemo = TMemo().Text();
 const std::string kLineBreak = "\x0D\x0A";
 const std::string kDash = std::string(kDashText);
 const std::string kQuotedDash = std::string(kQuotedDashText);
-using test::namesIn;
 using test::publishAndCheck;
 
 class Publishing : public ::testing::Test {
@@ -52,7 +51,7 @@ TEST_F(Publishing, WorkedExampleCycleByCycle) {
         EXPECT_EQ(memo.Text(), cycle.memoText);
         EXPECT_EQ(test::readBytes(weightPath), cycle.fileBytes);
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Peso.txt"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
 }
 
 TEST_F(Publishing, EachStatusAndWhatItPublishes) {

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kLineBreak = "\x0D\x0A";
 const std::string kDash = std::string(kDashText);
-using test::namesIn;
 using test::publishAndCheck;
 
 class Publishing : public ::testing::Test {
@@ -51,12 +50,13 @@ TEST_F(Publishing, SameWeightReplacesTheFileEveryCycle) {
 }
 
 // The save is refused before anything is touched; the check after it does not run.
-void expectReadOnlyRefused(const test::ChildOutcome& outcome, const std::string& weightPath) {
+void expectReadOnlyRefused(const test::ChildOutcome& outcome, const test::TempDir& dir) {
+    const std::string weightPath = dir.file("Peso.txt");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
     EXPECT_EQ(outcome.report,
               "Cannot create file \"" + weightPath + "\". Permission denied|memo 001260");
     EXPECT_EQ(test::readBytes(weightPath), "001250");
-    EXPECT_EQ(namesIn(fs::path(weightPath).parent_path()), std::vector<std::string>{"Peso.txt"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
 }
 
 int publishReportingRefusal(const std::string& weightPath, std::string& report) {
@@ -79,7 +79,7 @@ TEST_F(Publishing, ReadOnlyWeightFileIsRefusedForAnUnprivilegedUser) {
                               test::becomeUnprivileged();
                               return publishReportingRefusal(weightPath, report);
                           }),
-                          weightPath);
+                          dir);
 }
 
 TEST_F(Publishing, ReadOnlyWeightFileIsRefusedEvenForRoot) {
@@ -88,7 +88,7 @@ TEST_F(Publishing, ReadOnlyWeightFileIsRefusedEvenForRoot) {
     expectReadOnlyRefused(test::runInChild([&](std::string& report) {
                               return publishReportingRefusal(weightPath, report);
                           }),
-                          weightPath);
+                          dir);
 }
 
 TEST_F(Publishing, FailedWriteKeepsTheOldWeight) {
@@ -111,7 +111,7 @@ TEST_F(Publishing, FailedWriteKeepsTheOldWeight) {
         EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
         EXPECT_EQ(outcome.report, "Stream write error");
         EXPECT_EQ(test::readBytes(weightPath), "001250");
-        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Peso.txt"});
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(Publishing, ConcurrentReaderSeesOnlyWholeContents) {
     reader.join();
     EXPECT_GE(reads.load(), 3000);
     EXPECT_TRUE(seen.empty()) << "first odd content: " << testing::PrintToString(seen.front());
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Peso.txt"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
 }
 
 }  // namespace

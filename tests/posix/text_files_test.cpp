@@ -17,7 +17,6 @@
 #include "platform/posix/inout_error_code_posix.h"
 #include "support/child_process.h"
 #include "support/open_descriptors.h"
-#include "support/publish_cycle.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -208,7 +207,7 @@ TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) 
     struct stat after {};
     ::stat(path.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
-    EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"Peso.txt"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
 
     const test::ChildOutcome failed = test::runInChild([&](std::string& report) {
         test::becomeUnprivileged();

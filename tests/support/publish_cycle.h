@@ -1,11 +1,9 @@
 #pragma once
 // The poll cycle's last two stages as the form runs them, for tests of publishing alone.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/memo.h"
 #include "weight/publishing.h"
@@ -22,14 +20,6 @@ inline void publishAndCheck(std::string_view scaleText, TMemo& memo,
         }
     }
     weightFileCheck(weightPath);
-}
-
-inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 }  // namespace tolvek::test

@@ -14,8 +14,8 @@
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
-#include "win32/temp_folder_win32.h"
 
 namespace tolvek {
 namespace {
@@ -78,7 +78,7 @@ class CurrentFolder {
 };
 
 TEST(TextFilesWin32, FileExistsOnlyForFiles) {
-    test::TempFolder folder;
+    test::TempDir folder;
     test::writeBytes(folder.file("file"), "");
     ASSERT_TRUE(::CreateDirectoryA(folder.file("folder").c_str(), nullptr));
     EXPECT_TRUE(fileExists(folder.file("file")));
@@ -88,7 +88,7 @@ TEST(TextFilesWin32, FileExistsOnlyForFiles) {
 }
 
 TEST(TextFilesWin32, CreatesOnlyAMissingFile) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("ConfigPorta.txt");
     EXPECT_TRUE(createMissingTextFile(path));
     EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
@@ -103,8 +103,8 @@ TEST(TextFilesWin32, CreatesOnlyAMissingFile) {
 // The configuration file's path is written with a doubled separator; Windows reduces it to
 // one, so the presence test, the creation and the reading all address the one file.
 TEST(TextFilesWin32, DoubledSeparatorNamesTheSameFile) {
-    test::TempFolder folder;
-    const std::string doubled = folder.path() + "\\\\ConfigPorta.txt";
+    test::TempDir folder;
+    const std::string doubled = folder.path().string() + "\\\\ConfigPorta.txt";
     EXPECT_FALSE(fileExists(doubled));
     EXPECT_TRUE(createMissingTextFile(doubled));
     EXPECT_TRUE(fileExists(doubled));
@@ -113,7 +113,7 @@ TEST(TextFilesWin32, DoubledSeparatorNamesTheSameFile) {
 }
 
 TEST(TextFilesWin32, FailuresCarryTheWindowsErrorNumber) {
-    test::TempFolder folder;
+    test::TempDir folder;
     test::writeBytes(folder.file("file"), "x");
     ASSERT_TRUE(::CreateDirectoryA(folder.file("folder").c_str(), nullptr));
     const struct {
@@ -144,7 +144,7 @@ TEST(TextFilesWin32, FailuresCarryTheWindowsErrorNumber) {
 // Another program that holds the configuration file open for writing makes that tick's
 // reading fail with the sharing violation; once it lets go, the file reads again.
 TEST(TextFilesWin32, FileHeldForWritingGivesSharingViolation) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("ConfigPorta.txt");
     test::writeBytes(path, "mode:com1,4800,n,8,2\r\n");
     const struct {
@@ -170,7 +170,7 @@ TEST(TextFilesWin32, FileHeldForWritingGivesSharingViolation) {
 // blocks that are never empty and never larger than the fixed size. The bytes step by 7,
 // which is prime to 256: every 256 of them hold all values.
 TEST(TextFilesWin32, ReadsWholeFilesBlockByBlock) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::size_t sizes[] = {20000,
                                  0,
                                  1,
@@ -200,7 +200,7 @@ TEST(TextFilesWin32, ReadsWholeFilesBlockByBlock) {
 // A consumer that has what it needs stops the reading; the file is closed all the same, so
 // another program can take it unshared at once.
 TEST(TextFilesWin32, BlockReadingStopsWhenTheConsumerSaysSo) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("ConfigPorta.txt");
     test::writeBytes(path, std::string(3 * kFileBlockSize, 'x'));
     int blocks = 0;
@@ -229,7 +229,7 @@ TEST(TextFilesWin32, ReplaceWritesExactlyTheBytes) {
         {"empty weight", ""},
         {"every byte value", allBytes},
     };
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("Peso.txt");
     for (const bool missing : {true, false}) {
         for (const auto& c : cases) {
@@ -255,7 +255,7 @@ TEST(TextFilesWin32, RefusedTargetsAreLeftUntouched) {
         bool folder;
     } cases[] = {{"read-only file", false}, {"folder", true}};
     for (const auto& c : cases) {
-        test::TempFolder folder;
+        test::TempDir folder;
         const std::string path = folder.file("Peso.txt");
         if (c.folder) {
             ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr));
@@ -293,7 +293,7 @@ TEST(TextFilesWin32, FileHeldByAnotherProgramIsNotReplaced) {
         {"written unshared", GENERIC_WRITE, 0},
     };
     for (const auto& c : cases) {
-        test::TempFolder folder;
+        test::TempDir folder;
         const std::string path = folder.file("Peso.txt");
         test::writeBytes(path, "001250");
         {
@@ -322,7 +322,7 @@ TEST(TextFilesWin32, FileHeldByAnotherProgramIsNotReplaced) {
 // tries again, as with a save that held the file unshared. Saves that meet the reader's open
 // handle are refused, as with any other program that holds the file.
 TEST(TextFilesWin32, ReaderNeverSeesAMissingOrPartialFile) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("Peso.txt");
     const std::string weight = "001250";
     const std::string dashes = "- - - - - -";
@@ -380,18 +380,18 @@ TEST(TextFilesWin32, ReaderNeverSeesAMissingOrPartialFile) {
 }
 
 TEST(TextFilesWin32, MessageNamesTheFullPath) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("Peso.txt");
     test::writeBytes(path, "001250");
     ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    const CurrentFolder current(folder.path());
+    const CurrentFolder current(folder.path().string());
     const struct {
         const char* what;
         std::string name;
     } cases[] = {
         {"relative name", "Peso.txt"},
-        {"doubled separator", folder.path() + "\\\\Peso.txt"},
-        {"name after a step up", folder.path() + "\\sub\\..\\Peso.txt"},
+        {"doubled separator", folder.path().string() + "\\\\Peso.txt"},
+        {"name after a step up", folder.path().string() + "\\sub\\..\\Peso.txt"},
     };
     for (const auto& c : cases) {
         try {
@@ -405,7 +405,7 @@ TEST(TextFilesWin32, MessageNamesTheFullPath) {
 }
 
 TEST(TextFilesWin32, MissingFolderGivesCannotCreate) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string path = folder.file("missing\\Peso.txt");
     try {
         replaceFileContent(path, "001250");

@@ -9,8 +9,8 @@
 
 #include "platform/win32/console_events_win32.h"
 #include "scale/config_stage.h"
+#include "support/temp_dir.h"
 #include "ui/win32/message_dialog_win32.h"
-#include "win32/temp_folder_win32.h"
 #include "win32/ui/loop_steps_win32.h"
 
 namespace tolvek {
@@ -39,7 +39,7 @@ class Win32ProgramTest : public ::testing::Test {
   protected:
     std::unique_ptr<Win32Program> start(ShowMode showMode = ShowMode::Normal) {
         Options options;
-        options.dir = folder.path();
+        options.dir = folder.path().string();
         options.ports = {{"COM1", "TolvekAbsentPort"}};
         options.showMode = showMode;
         return std::make_unique<Win32Program>(options, overflow);
@@ -53,7 +53,7 @@ class Win32ProgramTest : public ::testing::Test {
         return program.run();
     }
 
-    test::TempFolder folder;
+    test::TempDir folder;
     std::ostringstream overflow;
 };
 
