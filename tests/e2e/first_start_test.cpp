@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/e2e_run.h"
+#include "support/x_desktop.h"
 
 namespace tolvek::e2e {
 namespace {
@@ -41,35 +42,9 @@ TEST(FirstStart, CreatesTheConfigurationAsCrLfAndShowsTheMessageUntilEnded) {
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// A private X server, so that the message can be answered as a user does: with Enter.
-class XServer {
-  public:
-    XServer()
-        : process_(LaunchPlan{"Xvfb",
-                              {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
-                              {},
-                              true,
-                              {}}) {
-        const auto number = process_.readLine(20s);
-        if (!number || number->empty()) {
-            throw std::runtime_error("Xvfb reported no display");
-        }
-        display_ = ":" + *number;
-    }
-    ~XServer() {
-        process_.signal(SIGTERM);
-        process_.waitForExit();
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    SpawnedProcess process_;
-    std::string display_;
-};
-
 TEST(FirstStart, AnsweringTheMessageEndsTheProgramWithExitZero) {
     TempDir dir;
-    XServer x;
+    const test::XDesktop x(false);  // no window manager needed to answer with Enter
     LaunchPlan plan = programLaunch(dir, {});
     plan.env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}};
     SpawnedProcess program(plan);
@@ -80,9 +55,7 @@ TEST(FirstStart, AnsweringTheMessageEndsTheProgramWithExitZero) {
     // ignores it. Each try waits up to a tick for the program to end.
     bool ended = false;
     for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
-        SpawnedProcess press(
-            LaunchPlan{"xdotool", {"key", "Return"}, {{"DISPLAY", x.display()}}, false, {}});
-        press.waitForExit();
+        x.run("xdotool", {"key", "Return"});
         ended = program.waitForExit(1500ms).has_value();
     }
     ASSERT_TRUE(ended) << readBytes(dir.file("program.log"));

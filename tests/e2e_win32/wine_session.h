@@ -24,6 +24,7 @@
 #include "support/spawned_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "support/x_desktop.h"
 
 namespace tolvek::e2e {
 
@@ -43,17 +44,7 @@ inline std::string fromEnvironment(const char* name, const std::string& fallback
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// Runs a helper command to its end and gives its standard output.
-inline std::string outputOf(const std::string& program, std::vector<std::string> args,
-                            std::vector<std::pair<std::string, std::string>> env = {}) {
-    SpawnedProcess process(LaunchPlan{program, std::move(args), std::move(env), true, {}});
-    std::string output;
-    while (const auto line = process.readLine(20s)) {
-        output += *line + "\n";
-    }
-    process.waitForExit(20s);
-    return output;
-}
+using test::outputOf;
 
 class WineSession {
   public:
@@ -68,7 +59,6 @@ class WineSession {
         if (!std::filesystem::exists(template_ + "/system.reg")) {
             throw std::runtime_error(template_ + " is missing: run scripts/wine-prefix start");
         }
-        startDisplay();
         copyPrefix();
     }
     ~WineSession() {
@@ -92,28 +82,19 @@ class WineSession {
         return std::make_unique<SpawnedProcess>(
             LaunchPlan{sourceDir_ + "/scripts/wine-run",
                        std::move(args),
-                       {{"DISPLAY", display_}, {"TOLVEK_WINEPREFIX", prefix()}},
+                       {{"DISPLAY", desktop_.display()}, {"TOLVEK_WINEPREFIX", prefix()}},
                        false,
                        logPath()});
     }
 
     // xdotool on this session's display; its output.
     std::string xdotool(std::vector<std::string> args) const {
-        return outputOf("xdotool", std::move(args), {{"DISPLAY", display_}});
+        return desktop_.run("xdotool", std::move(args));
     }
 
     // The visible top-level windows titled exactly "Tolvek1s": the main window and the boxes.
     std::vector<std::string> windowsTitledTolvek1s() const {
-        std::vector<std::string> ids;
-        std::string output = xdotool({"search", "--onlyvisible", "--name", "^Tolvek1s$"});
-        for (std::size_t start = 0; start < output.size();) {
-            const std::size_t end = output.find('\n', start);
-            if (end > start) {
-                ids.push_back(output.substr(start, end - start));
-            }
-            start = end + 1;
-        }
-        return ids;
+        return desktop_.windowsTitled("Tolvek1s");
     }
 
     // "WIDTHxHEIGHT" of a window's client area as X sees it.
@@ -125,32 +106,7 @@ class WineSession {
                    : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
     }
 
-    const std::string& display() const { return display_; }
-
   private:
-    void startDisplay() {
-        xvfb_.emplace(
-            LaunchPlan{"Xvfb",
-                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                       {},
-                       true,
-                       {}});
-        const auto number = xvfb_->readLine(20s);
-        if (!number || number->empty()) {
-            throw std::runtime_error("Xvfb reported no display");
-        }
-        display_ = ":" + *number;
-        openbox_.emplace(LaunchPlan{"openbox", {}, {{"DISPLAY", display_}}, false, {}});
-        // openbox manages the screen once it has announced itself on the root window.
-        const auto managed = [&] {
-            return outputOf("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", display_}})
-                       .find("window id") != std::string::npos;
-        };
-        if (!waitUntil(managed, 20s)) {
-            throw std::runtime_error("openbox did not start");
-        }
-    }
-
     // A copy of the template made of hard links, with its own registry files, drive C in
     // driveC_ and COM1 on the pseudo-terminal.
     void copyPrefix() {
@@ -184,9 +140,7 @@ class WineSession {
     TempDir work_;
     TempDir driveC_;
     test::PtyPair com1_;
-    std::optional<SpawnedProcess> xvfb_;
-    std::optional<SpawnedProcess> openbox_;
-    std::string display_;
+    test::XDesktop desktop_;
 };
 
 }  // namespace tolvek::e2e

@@ -1,6 +1,7 @@
 #include "ui/qt/box_presenter.h"
 #include "ui/qt/latin1.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -19,15 +20,35 @@ QRect screenArea() {
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
-// Places the window's frame in the middle of the screen's work area.
+// The frame the window manager puts around `window`.
+QMargins frameMargins(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(),
+            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+}
+
+// Places the window's frame in the middle of the screen's work area. A dialog that is just
+// being shown has no frame yet: it will get the one the program's framed windows have.
 void centreOnScreen(QWidget& window) {
+    QMargins frame = frameMargins(window);
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (!frame.isNull()) {
+            break;
+        }
+        if (other != &window && other->isVisible()) {
+            frame = frameMargins(*other);
+        }
+    }
     const QRect area = screenArea();
-    const QSize outer = window.frameGeometry().size();
+    const QSize outer = window.size().grownBy(frame);
+    // A window's position is that of its frame's top left corner.
     window.move(area.x() + (area.width() - outer.width()) / 2,
                 area.y() + (area.height() - outer.height()) / 2);
 }
 
-// The message dialog centres itself once it is shown and its frame is known.
+// The message dialog centres itself when it is shown, with the frame it is expected to get,
+// and once more when the window manager has framed it, with its own.
 class MessageDialog : public QDialog {
   public:
     MessageDialog()
@@ -39,6 +60,16 @@ class MessageDialog : public QDialog {
         QDialog::showEvent(event);
         centreOnScreen(*this);
     }
+    void moveEvent(QMoveEvent* event) override {
+        QDialog::moveEvent(event);
+        if (!centredInOwnFrame_ && !frameMargins(*this).isNull()) {
+            centredInOwnFrame_ = true;
+            centreOnScreen(*this);
+        }
+    }
+
+  private:
+    bool centredInOwnFrame_ = false;
 };
 
 }  // namespace
