@@ -52,13 +52,18 @@ def rows(f):
                 'no growth'))
     for name, label in (('idle', 'no data'), ('b4800', 'scale at 4800 bit/s'),
                         ('b115200', 'scale at 115200 bit/s'), ('weights', '4 frames/s'),
-                        ('bare', 'bare Qt window')):
+                        ('bare', 'bare Qt window'), ('floor', 'GUI floor')):
         add(f'wake-ups per s, {label}', f'wakeups_per_second.{name}',
-            '1 tick + caret' if name != 'bare' else 'caret')
+            '1 tick + caret' if name not in ('bare', 'floor') else
+            'caret' if name == 'bare' else '1 update + caret')
         add(f'CPU ms per minute, {label} ({s} s run)', f'cpu_ms_per_minute.{name}', '')
+    add('CPU program / GUI floor, no data', 'cpu_over_floor.idle', '<= 1.05')
+    add('CPU program / GUI floor, 4800 bit/s', 'cpu_over_floor.b4800', '<= 1.10')
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
     add('peak resident KiB, program (115200 bit/s)', 'peak_kib.b115200', '')
     add('peak resident KiB, bare Qt window', 'peak_kib.bare', '')
+    add('peak resident program / bare window, no data', 'peak_over_bare.idle', '<= 1.05')
+    add('peak resident program / bare window, 115200 bit/s', 'peak_over_bare.b115200', '<= 1.05')
     return out
 
 

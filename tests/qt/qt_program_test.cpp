@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -67,12 +66,6 @@ class QtProgramTest : public ::testing::Test {
     std::ostringstream overflow;
 };
 
-std::string plainTextOf(const QLabel& label) {
-    QTextDocument document;
-    document.setHtml(label.text());
-    return document.toPlainText().toStdString();
-}
-
 TEST_F(QtProgramTest, WindowOpensWithItsStoredSettings) {
     auto program = start(pty.slavePath());
     MainWindow& window = program->window();
@@ -91,7 +84,7 @@ TEST_F(QtProgramTest, WindowOpensWithItsStoredSettings) {
     EXPECT_EQ(window.font().pixelSize(), 11);
 
     EXPECT_EQ(window.label().pos(), QPoint(8, 8));
-    EXPECT_EQ(plainTextOf(window.label()), "Label1");
+    EXPECT_EQ(window.label().text(), "Label1");
     EXPECT_EQ(window.memo().geometry(), QRect(80, 8, 185, 65));
     EXPECT_EQ(window.memo().toPlainText(), "Memo1");
     EXPECT_FALSE(window.memo().isReadOnly());
@@ -126,12 +119,13 @@ TEST_F(QtProgramTest, LabelGrowsForLinesAndShowsAmpersandsAsUnderlines) {
     label.setCaption("E001250");
     const QSize oneLine = window.label().size();
     label.setCaption("E001250\r\nE001260");
-    EXPECT_EQ(plainTextOf(window.label()), "E001250\nE001260");
+    EXPECT_EQ(window.label().text(), "E001250\nE001260");
     EXPECT_GT(window.label().height(), oneLine.height() * 3 / 2);
 
     label.setCaption("A&B&&C\tD \xE9");
-    EXPECT_EQ(plainTextOf(window.label()), "AB&C    D \u00e9");
-    EXPECT_NE(window.label().text().indexOf("<u>B</u>"), -1);
+    EXPECT_EQ(window.label().text(), QString::fromUtf8("AB&C    D \u00e9"));
+    const LabelLine shown{{"A", false}, {"B", true}, {"&C    D \xE9", false}};
+    EXPECT_EQ(window.label().lines(), std::vector<LabelLine>{shown});
     EXPECT_GT(window.label().width(), oneLine.width());
 }
 
@@ -148,6 +142,58 @@ TEST_F(QtProgramTest, MemoGivesBackItsBytesAndTakesTheUsersEdits) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QString::fromUtf8("p\u00e9\n"));
     EXPECT_EQ(memo.Text(), "01\r\n45p\xE9\r\n");
+}
+
+// Setting the memo leaves the caret at the start, nothing selected and no undo history,
+// whatever the user did before; an unchanged memo in that state is not set again.
+TEST_F(QtProgramTest, SettingTheMemoAgainLeavesItAsSettingItDoes) {
+    auto program = start(pty.slavePath());
+    QPlainTextEdit& widget = program->window().memo();
+    TMemo& memo = *program->form().Memo1;
+    int textChanges = 0;
+    QObject::connect(&widget, &QPlainTextEdit::textChanged, [&] { ++textChanges; });
+
+    struct UserAction {
+        const char* name;
+        std::function<void()> act;
+        bool setAgain;
+    };
+    const auto moveCaret = [&](QTextCursor::MoveOperation move, QTextCursor::MoveMode mode) {
+        QTextCursor caret = widget.textCursor();
+        caret.movePosition(move, mode);
+        widget.setTextCursor(caret);
+    };
+    const auto type = [&](const char* text) {
+        QTextCursor caret = widget.textCursor();
+        caret.movePosition(QTextCursor::End);
+        caret.insertText(QString::fromLatin1(text));
+    };
+    const std::vector<UserAction> actions = {
+        {"Nothing", [] {}, false},
+        {"CaretMovedToTheEnd", [&] { moveCaret(QTextCursor::End, QTextCursor::MoveAnchor); }, true},
+        {"TextSelected", [&] { moveCaret(QTextCursor::End, QTextCursor::KeepAnchor); }, true},
+        {"Typed", [&] { type("7"); }, true},
+        {"TypedThenUndone",
+         [&] {
+             type("7");
+             widget.undo();
+         },
+         true},
+    };
+    for (const UserAction& action : actions) {
+        SCOPED_TRACE(action.name);
+        memo.setText("001250");
+        action.act();
+        const int changesBefore = textChanges;
+        memo.setText("001250");
+        EXPECT_EQ(textChanges > changesBefore, action.setAgain);
+        EXPECT_EQ(widget.toPlainText(), "001250");
+        EXPECT_EQ(memo.Text(), "001250");
+        EXPECT_EQ(widget.textCursor().position(), 0);
+        EXPECT_FALSE(widget.textCursor().hasSelection());
+        EXPECT_FALSE(widget.document()->isUndoAvailable());
+        EXPECT_FALSE(widget.document()->isRedoAvailable());
+    }
 }
 
 TEST_F(QtProgramTest, ReadCountFollowsTheResizedWindow) {
@@ -275,6 +321,29 @@ TEST(StartupFailure, ReportsKindModulePlaceAndMessageAndGivesExitCodeOne) {
     EXPECT_EQ(text.rfind("Application Error: Exception EOSError in module qt_tests at ", 0), 0u)
         << text;
     EXPECT_NE(text.find(".\npipe2 failed: Too many open files (24)\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace tolvek
+
+namespace tolvek {
+namespace {
+
+// Bytes 0x80-0x9F show as the Windows-1252 code page shows them, in the label, the memo and
+// the boxes' texts; what the user types comes back as the same bytes.
+TEST_F(QtProgramTest, HighBytesShowAsWindows1252AndComeBackUnchanged) {
+    auto program = start(pty.slavePath());
+    MainWindow& window = program->window();
+    program->form().Label1->setCaption("\x80 \x93x\x94 \x81");
+    EXPECT_EQ(window.label().text(), QString::fromUtf8("\u20AC \u201Cx\u201D \u0081"));
+
+    TMemo& memo = *program->form().Memo1;
+    memo.setText("\x80\x96\xE9");
+    EXPECT_EQ(window.memo().toPlainText(), QString::fromUtf8("\u20AC\u2013\u00E9"));
+    QTextCursor cursor = window.memo().textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromUtf8("\u2122\u4E2D"));
+    EXPECT_EQ(memo.Text(), "\x80\x96\xE9\x99?");
 }
 
 }  // namespace

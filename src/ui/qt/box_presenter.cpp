@@ -1,5 +1,5 @@
 #include "ui/qt/box_presenter.h"
-#include "ui/qt/latin1.h"
+#include "ui/qt/shown_text.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -24,8 +24,8 @@ QRect screenArea() {
 QMargins frameMargins(const QWidget& window) {
     const QRect outer = window.frameGeometry();
     const QRect inner = window.geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(),
-            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
 }
 
 // Places the window's frame in the middle of the screen's work area. A dialog that is just
@@ -75,7 +75,7 @@ class MessageDialog : public QDialog {
 }  // namespace
 
 void QtBoxPresenter::showErrorBox(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), fromLatin1(text),
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), shownText(text),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
@@ -87,7 +87,7 @@ void QtBoxPresenter::showMessageDialog(const std::string& text) {
     MessageDialog dialog;
     dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
 
-    auto* message = new QLabel(fromLatin1(text), &dialog);
+    auto* message = new QLabel(shownText(text), &dialog);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     // Lines fill up to half the screen's width; the dialog fits the widest of them.

@@ -6,21 +6,23 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <utility>
 
 #include "app/application.h"
 #include "app/form_layout.h"
-#include "ui/qt/latin1.h"
+#include "ui/qt/shown_text.h"
 
 namespace tolvek {
 namespace {
 
-// The memo's text as bytes: Latin-1, with CR LF line breaks.
+// The memo's text as bytes, with CR LF line breaks.
 std::string toMemoBytes(const QString& text) {
     QString withBreaks = text;
     withBreaks.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const QByteArray latin1 = withBreaks.toLatin1();
-    return std::string(latin1.constData(), static_cast<std::size_t>(latin1.size()));
+    return bytesOf(withBreaks);
 }
 
 // A weighing-pan glyph on a blue tile.
@@ -45,20 +47,6 @@ QIcon programIcon() {
 }
 
 }  // namespace
-
-QString labelRichText(const std::vector<LabelLine>& lines) {
-    QStringList shown;
-    for (const LabelLine& line : lines) {
-        QString html;
-        for (const LabelRun& run : line) {
-            const QString text = fromLatin1(run.text).toHtmlEscaped();
-            html += run.underlined ? QStringLiteral("<u>") + text + QStringLiteral("</u>") : text;
-        }
-        shown << html;
-    }
-    return QStringLiteral("<div style=\"white-space:pre\">") + shown.join(QStringLiteral("<br>")) +
-           QStringLiteral("</div>");
-}
 
 MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     : application_(application), onClose_(std::move(onClose)) {
@@ -88,10 +76,7 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     const Bounds memoBounds = scaledBounds(kMemo1Bounds, textHeight, designTextHeight);
 
     // The label first: the memo, created after it, covers a long label where they overlap.
-    label_ = new QLabel(this);
-    label_->setTextFormat(Qt::RichText);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label_->setWordWrap(false);
+    label_ = new LabelWidget(this);
     label_->setGeometry(labelBounds.left, labelBounds.top, labelBounds.width, labelBounds.height);
 
     memo_ = new QPlainTextEdit(this);
@@ -111,7 +96,6 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
 void MainWindow::showAtStart(ShowMode mode) {
     switch (mode) {
         case ShowMode::Maximized:
-            outerSizeFitted_ = true;
             showMaximized();
             break;
         case ShowMode::Minimized:
@@ -125,21 +109,40 @@ void MainWindow::showAtStart(ShowMode mode) {
     fitOuterSize();
 }
 
+int MainWindow::outerHeight() const {
+    // A window that starts minimised has the stored size until it is first restored.
+    return !outerSizeFitted_ && isMinimized() ? kWindowHeight : frameGeometry().height();
+}
+
 bool MainWindow::showMessage(const std::string& text) {
     return application_.messageDlg(text);
 }
 
 void MainWindow::showLabel(const std::vector<LabelLine>& lines) {
-    label_->setText(labelRichText(lines));
-    label_->adjustSize();
+    label_->setLines(lines);
 }
 
 void MainWindow::showMemoText(const std::string& bytes) {
-    QString text = fromLatin1(bytes);
+    QString text = shownText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (memoShows(text)) {
+        return;
+    }
     showingMemo_ = true;
     memo_->setPlainText(text);
     showingMemo_ = false;
+    memoShown_ = text;
+}
+
+// Whether the memo is as setting `text` would leave it: that text set last and not edited
+// since (setting clears the undo history, every edit adds to it), the caret at the start
+// with nothing selected, scrolled to the top left.
+bool MainWindow::memoShows(const QString& text) const {
+    const QTextDocument& document = *memo_->document();
+    const QTextCursor caret = memo_->textCursor();
+    return text == memoShown_ && !document.isUndoAvailable() && !document.isRedoAvailable() &&
+           caret.position() == 0 && !caret.hasSelection() &&
+           memo_->verticalScrollBar()->value() == 0 && memo_->horizontalScrollBar()->value() == 0;
 }
 
 void MainWindow::memoEdited() {
@@ -166,10 +169,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 // The stored size is the outer one. Once the window manager has framed the window, the
-// inner size shrinks by the frame so that the frame's outer edge measures 327 by 126.
+// inner size shrinks by the frame so that the frame's outer edge measures 327 by 126. A
+// window that starts maximised or minimised is fitted when it is first restored: resizing or
+// moving it before would undo its start state.
 void MainWindow::fitOuterSize() {
     if (outerSizeFitted_ || !isVisible() ||
-        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0) {
         return;
     }
     const QRect frame = frameGeometry();

@@ -2,9 +2,10 @@
 // The main window Tolvek1s on Qt: caption "Tolvek1s", at 301,171, outer size 327 by 126 with
 // the window manager's frame included, no maximise button, button-face colour, the program's
 // font and icon. It shows Label1 (auto-sizing, at 8,8) and Memo1 (185 by 65 at 80,8), and
-// is the form's host: outer height, message dialog, close request.
+// is the form's host: outer height, message dialog, close request. Setting the memo's text
+// leaves it with the caret at the start, nothing selected, no undo history; a memo already in
+// exactly that state with that text is left alone, so it is not laid out and drawn again.
 
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
+#include "ui/qt/label_widget.h"
 
 namespace tolvek {
 
@@ -34,14 +36,14 @@ class MainWindow : public QWidget, public FormHost, public LabelView, public Mem
     // Where the user's edits of the memo go; null to stop them.
     void setMemoModel(TMemo* memo) { memoModel_ = memo; }
 
-    int outerHeight() const override { return frameGeometry().height(); }
+    int outerHeight() const override;
     bool showMessage(const std::string& text) override;
     void closeMainWindow() override { close(); }
 
     void showLabel(const std::vector<LabelLine>& lines) override;
     void showMemoText(const std::string& bytes) override;
 
-    QLabel& label() { return *label_; }
+    LabelWidget& label() { return *label_; }
     QPlainTextEdit& memo() { return *memo_; }
 
   protected:
@@ -52,17 +54,16 @@ class MainWindow : public QWidget, public FormHost, public LabelView, public Mem
   private:
     void fitOuterSize();
     void memoEdited();
+    bool memoShows(const QString& text) const;
 
     TApplication& application_;
     std::function<void()> onClose_;
-    QLabel* label_;
+    LabelWidget* label_;
     QPlainTextEdit* memo_;
     TMemo* memoModel_ = nullptr;
     bool showingMemo_ = false;
+    QString memoShown_;  // the text last set in the memo
     bool outerSizeFitted_ = false;
 };
-
-// The label's lines as Qt rich text: Latin-1 characters, underlines, line breaks.
-QString labelRichText(const std::vector<LabelLine>& lines);
 
 }  // namespace tolvek

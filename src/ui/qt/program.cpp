@@ -13,7 +13,7 @@
 #include "app/error_text.h"
 #include "platform/posix/termination_signals_posix.h"
 #include "platform/serial_backend.h"
-#include "ui/qt/latin1.h"
+#include "ui/qt/shown_text.h"
 
 namespace tolvek {
 namespace {
@@ -103,7 +103,7 @@ int reportStartupFailure(std::string_view kind, std::string_view message, std::o
     const std::string text = applicationErrorText(kind, module.toStdString(), place, message);
     err << kApplicationErrorCaption << ": " << text << std::endl;
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationErrorCaption),
-                    fromLatin1(text), QMessageBox::Ok);
+                    shownText(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     // Window titles carry the display name unless they equal it: this box is titled alone.
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationErrorCaption));

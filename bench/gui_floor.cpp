@@ -1,0 +1,77 @@
+// The GUI floor: the least a window must do to show what the program shows once a second.
+// A plain Qt 6 window of the program's size, font and colours, with a label and a text box
+// placed like the program's; once a second it sets the label to what a read of 126 bytes
+// shows from a scale sending without pause (14 frames "E001250" CR LF: 126 bytes, 14 lines)
+// as plain text with adjustSize, and the text box to the six weight characters. Nothing
+// else: no files, no port. Runs until SIGTERM or SIGINT, or for --seconds S.
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kShownFrames = 14;
+
+void quitOnSignal(int) {
+    std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = std::atof(argv[i + 1]);
+        }
+    }
+    std::signal(SIGTERM, quitOnSignal);
+    std::signal(SIGINT, quitOnSignal);
+
+    QApplication application(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("floor"));
+    QPalette buttonFace = window.palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    window.setPalette(buttonFace);
+    window.setAutoFillBackground(true);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    window.setFont(font);
+    window.move(301, 171);
+    window.resize(327, 126);
+
+    auto* label = new QLabel(QStringLiteral("Label1"), &window);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(8, 8, 32, 13);
+    auto* memo = new QPlainTextEdit(QStringLiteral("Memo1"), &window);
+    memo->setGeometry(80, 8, 185, 65);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setFocus();
+
+    const QString frames = QStringLiteral("E001250\n").repeated(kShownFrames);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        label->setText(frames);
+        label->adjustSize();
+        memo->setPlainText(QStringLiteral("001250"));
+    });
+    tick.start(1000);
+
+    window.show();
+    if (seconds > 0) {
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &application, &QApplication::quit);
+    }
+    return application.exec();
+}

@@ -1,0 +1,154 @@
+#include "ui/qt/label_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+#include <QWindow>
+#include <string>
+#include <vector>
+
+#include "support/qt_app.h"
+#include "support/row_names.h"
+#include "support/wait_until.h"
+#include "ui/qt/shown_text.h"
+
+namespace tolvek {
+namespace {
+
+// What the label looked like when it was a QLabel showing rich text: the reference for size
+// and pixels.
+QString richText(const std::vector<LabelLine>& lines) {
+    QStringList shown;
+    for (const LabelLine& line : lines) {
+        QString html;
+        for (const LabelRun& run : line) {
+            const QString text = shownText(run.text).toHtmlEscaped();
+            html += run.underlined ? QStringLiteral("<u>") + text + QStringLiteral("</u>") : text;
+        }
+        shown << html;
+    }
+    return QStringLiteral("<div style=\"white-space:pre\">") + shown.join(QStringLiteral("<br>")) +
+           QStringLiteral("</div>");
+}
+
+QFont fontOfHeight(int pixels) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+struct LookCase {
+    const char* name;
+    std::string caption;
+};
+
+class LabelWidgetLook : public testing::TestWithParam<LookCase> {
+  protected:
+    LabelWidgetLook() { test::qtApplication(); }
+};
+
+TEST_P(LabelWidgetLook, SameSizeAndPixelsAsTheRichTextLabelAtEveryFontSize) {
+    const std::vector<LabelLine> lines = labelLines(GetParam().caption);
+    for (const int pixels : {11, 15, 23}) {
+        SCOPED_TRACE(pixels);
+        QWidget window;
+        window.setFont(fontOfHeight(pixels));
+        auto* widget = new LabelWidget(&window);
+        widget->setLines(lines);
+        auto* reference = new QLabel(&window);
+        reference->setTextFormat(Qt::RichText);
+        reference->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        reference->setText(richText(lines));
+        reference->adjustSize();
+
+        EXPECT_EQ(widget->size(), reference->size());
+        EXPECT_EQ(widget->sizeHint(), widget->size());
+        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = reference->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(drawn == expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, LabelWidgetLook,
+    testing::Values(LookCase{"OneLine", "E001250"},
+                    LookCase{"LinesByCrLfCrAndLf", "E001250\r\nE0012\rE00\nE"},
+                    LookCase{"EndsWithALineBreak", "E001250\r\nE001250\r\n"},
+                    LookCase{"OnlyALineBreak", "\r\n"},
+                    LookCase{"TabsToEveryEighthColumn", "A\tB\r\n\tx\tyy\tzzzz"},
+                    LookCase{"UnderlinesAndDoubleAmpersands", "A&B&&C &x W&W&i&&&j&"},
+                    LookCase{"UnderlinedTab", "a&\tb"},
+                    LookCase{"SpacesAtLineEnds", "  lead and trail  \r\nb&  "},
+                    LookCase{"Latin1Letters", "\xC7\xE9\xFC\xB5\xDF\xFF"},
+                    LookCase{"ControlAndC1Bytes", "[\x01\x1B\x7F\x80\x9C\x9F\xA0]"},
+                    LookCase{"LoneAmpersand", "&"}, LookCase{"Empty", ""}),
+    test::RowName());
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST(LabelWidget, EqualLinesChangeNothingAndNewLinesRepaintOnce) {
+    test::qtApplication();
+    QWidget window;
+    window.setFont(fontOfHeight(11));
+    window.resize(300, 200);
+    auto* widget = new LabelWidget(&window);
+    widget->setLines(labelLines("E001250"));
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QApplication::processEvents();
+        return window.windowHandle() != nullptr && window.windowHandle()->isExposed();
+    }));
+    QApplication::processEvents();
+    PaintCounter counter;
+    widget->installEventFilter(&counter);
+    const QSize oneLine = widget->size();
+
+    widget->setLines(labelLines("E001250"));
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(widget->size(), oneLine);
+
+    widget->setLines(labelLines("E001250\r\nE001260"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QApplication::processEvents();
+        return counter.paints > 0;
+    }));
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(widget->width(), oneLine.width());
+    EXPECT_EQ(widget->height(), 2 * oneLine.height());
+    EXPECT_EQ(widget->text(), "E001250\nE001260");
+}
+
+TEST(LabelWidget, RefitsWhenItsFontChanges) {
+    test::qtApplication();
+    QWidget window;
+    window.setFont(fontOfHeight(11));
+    auto* widget = new LabelWidget(&window);
+    widget->setLines(labelLines("E001250"));
+    const QSize small = widget->size();
+    window.setFont(fontOfHeight(22));
+    EXPECT_GT(widget->width(), small.width());
+    EXPECT_GT(widget->height(), small.height());
+    EXPECT_EQ(widget->size(), widget->sizeHint());
+}
+
+}  // namespace
+}  // namespace tolvek
