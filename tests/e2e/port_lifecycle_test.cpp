@@ -189,9 +189,9 @@ TEST(Signals, StandardErrorWithoutReaderDoesNotEndTheProgram) {
 
     LaunchPlan plan = programLaunch(dir, {"COM1=" + dir.file("absent"), "COM2=" + scale.device()});
     plan.outputPath = pipe;  // opened by the child while the reader still stands
-    // As a desktop session gives it: else Qt warns about it while starting, before the
-    // program has set up its signals.
-    plan.env.emplace_back("XDG_RUNTIME_DIR", output.path().string());
+    // No XDG_RUNTIME_DIR: Qt warns about it while starting, so the first write to the broken
+    // pipe comes before the window exists.
+    plan.env.emplace_back("XDG_RUNTIME_DIR", "");
     SpawnedProcess program(plan);
     ::close(reader);
 

@@ -101,7 +101,9 @@ TEST_F(WindowManager, UnmaximisingAMaximisedStartGivesTheStoredOuterSize) {
             return frame.width == 327 && frame.height == 126;
         },
         kFewTicks);
-    EXPECT_TRUE(restored) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+    EXPECT_TRUE(restored) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+                          << "\n"
+                          << readBytes(dir.file("program.log"));
 }
 
 TEST_F(WindowManager, MessageDialogsFrameIsCentredOnTheScreen) {

@@ -46,7 +46,7 @@ class XDesktop {
                 return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
                        std::string::npos;
             };
-            if (!waitUntil(managed, std::chrono::seconds(20))) {
+            if (!waitUntil(managed, std::chrono::seconds(60))) {
                 throw std::runtime_error("openbox did not start");
             }
         }

@@ -57,6 +57,10 @@ void restore(std::size_t count) {
 
 }  // namespace
 
+void ignoreBrokenPipes() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 TerminationSignals::TerminationSignals() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -10,6 +10,10 @@
 
 namespace tolvek {
 
+// Writes to a pipe nobody reads fail with EPIPE instead of ending the program. Called first
+// thing, so that it holds before the window framework starts and may print warnings.
+void ignoreBrokenPipes();
+
 class TerminationSignals {
   public:
     // Failure naming the call when the pipe or a handler cannot be set up; nothing stays set.

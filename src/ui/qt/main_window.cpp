@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <utility>
 
 #include "app/application.h"
@@ -163,6 +164,16 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     fitOuterSize();
 }
 
+// After a change of state the window manager may redraw its frame without any event that
+// tells the window: look at the frame once more when it has had time to settle.
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        constexpr int kFrameSettleMs = 300;
+        QTimer::singleShot(kFrameSettleMs, this, [this] { fitOuterSize(); });
+    }
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitOuterSize();
@@ -171,19 +182,26 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 // The stored size is the outer one. Once the window manager has framed the window, the
 // inner size shrinks by the frame so that the frame's outer edge measures 327 by 126. A
 // window that starts maximised or minimised is fitted when it is first restored: resizing or
-// moving it before would undo its start state.
+// moving it before would undo its start state. Leaving the maximised state, the frame first
+// reported can still be the maximised one (openbox drops the side borders there): when a
+// later look shows another frame around the size that was set, nobody has resized the
+// window since, and it is fitted again.
 void MainWindow::fitOuterSize() {
-    if (outerSizeFitted_ || !isVisible() ||
+    if (!isVisible() ||
         (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0) {
         return;
     }
-    const QRect frame = frameGeometry();
-    const QSize margins = frame.size() - size();
+    const QSize margins = frameGeometry().size() - size();
     if (margins.width() <= 0 && margins.height() <= 0) {
         return;
     }
+    if (outerSizeFitted_ && (margins == fittedMargins_ || size() != fittedSize_)) {
+        return;
+    }
     outerSizeFitted_ = true;
-    resize(kWindowWidth - margins.width(), kWindowHeight - margins.height());
+    fittedMargins_ = margins;
+    fittedSize_ = QSize(kWindowWidth - margins.width(), kWindowHeight - margins.height());
+    resize(fittedSize_);
     move(kWindowLeft, kWindowTop);
 }
 

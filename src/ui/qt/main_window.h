@@ -50,6 +50,7 @@ class MainWindow : public QWidget, public FormHost, public LabelView, public Mem
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void fitOuterSize();
@@ -64,6 +65,8 @@ class MainWindow : public QWidget, public FormHost, public LabelView, public Mem
     bool showingMemo_ = false;
     QString memoShown_;  // the text last set in the memo
     bool outerSizeFitted_ = false;
+    QSize fittedMargins_;  // the frame the outer size was fitted to
+    QSize fittedSize_;     // the inner size that fit set
 };
 
 }  // namespace tolvek

@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "base/failure.h"
+#include "platform/posix/termination_signals_posix.h"
 #include "ui/qt/program.h"
 
 namespace tolvek {
@@ -49,6 +50,7 @@ ProgramDefaults programDefaults(const std::optional<std::string>& menuFolder) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    ignoreBrokenPipes();
     const std::string programName = argc > 0 ? argv[0] : "tolvek1s";
     const std::optional<std::string> menuFolder = menuStartFolder();
     const ProgramDefaults defaults = programDefaults(menuFolder);
