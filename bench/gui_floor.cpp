@@ -11,29 +11,17 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+
+#include "window_run.h"
 
 namespace {
 
 constexpr int kShownFrames = 14;
 
-void quitOnSignal(int) {
-    std::_Exit(0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::atof(argv[i + 1]);
-        }
-    }
-    std::signal(SIGTERM, quitOnSignal);
-    std::signal(SIGINT, quitOnSignal);
+    const double seconds = bench::windowRunSeconds(argc, argv);
 
     QApplication application(argc, argv);
     QWidget window;
@@ -70,8 +58,6 @@ int main(int argc, char** argv) {
     tick.start(1000);
 
     window.show();
-    if (seconds > 0) {
-        QTimer::singleShot(static_cast<int>(seconds * 1000), &application, &QApplication::quit);
-    }
+    bench::quitAfter(seconds);
     return application.exec();
 }

@@ -21,12 +21,7 @@ const std::string kDash = std::string(kDashText);
 const std::string kQuotedDash = std::string(kQuotedDashText);
 using test::publishAndCheck;
 
-class Publishing : public ::testing::Test {
-  protected:
-    test::TempDir dir;
-    const std::string weightPath = dir.file("Peso.txt");
-    TMemo memo;
-};
+using Publishing = test::PublishingTest;
 
 TEST_F(Publishing, WorkedExampleCycleByCycle) {
     const struct {

@@ -20,6 +20,7 @@
 #include "scale/config_stage.h"
 #include "support/child_process.h"
 #include "support/counting_serial_backend.h"
+#include "support/port_error.h"
 #include "support/pty_pair.h"
 #include "support/row_names.h"
 #include "support/temp_dir.h"
@@ -28,16 +29,7 @@
 namespace tolvek {
 namespace {
 
-template <typename Action>
-EComPort portError(Action action) {
-    try {
-        action();
-    } catch (const EComPort& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no port error was raised";
-    return EComPort(CEPortNotOpen, 0);
-}
+using test::portError;
 
 // The slave's termios and bit rate, read through the master (a master's termios requests
 // act on its slave).

@@ -29,12 +29,7 @@ const std::string kLineBreak = "\x0D\x0A";
 const std::string kDash = std::string(kDashText);
 using test::publishAndCheck;
 
-class Publishing : public ::testing::Test {
-  protected:
-    test::TempDir dir;
-    const std::string weightPath = dir.file("Peso.txt");
-    TMemo memo;
-};
+using Publishing = test::PublishingTest;
 
 TEST_F(Publishing, SameWeightReplacesTheFileEveryCycle) {
     ino_t previous = 0;

@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "app/memo.h"
+#include "support/temp_dir.h"
 #include "weight/publishing.h"
 #include "weight/scale_frame.h"
 
@@ -21,5 +24,13 @@ inline void publishAndCheck(std::string_view scaleText, TMemo& memo,
     }
     weightFileCheck(weightPath);
 }
+
+// A weight file in a fresh folder and a memo, for tests of the last two stages.
+class PublishingTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    const std::string weightPath = dir.file("Peso.txt");
+    TMemo memo;
+};
 
 }  // namespace tolvek::test

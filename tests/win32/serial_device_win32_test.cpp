@@ -15,21 +15,13 @@
 #include <string>
 
 #include "scale/com_port.h"
+#include "support/port_error.h"
 #include "win32/wine_com_pair_win32.h"
 
 namespace tolvek {
 namespace {
 
-template <typename Action>
-EComPort portError(Action action) {
-    try {
-        action();
-    } catch (const EComPort& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no port error was raised";
-    return EComPort(CEPortNotOpen, 0);
-}
+using test::portError;
 
 std::string allByteValues() {
     std::string bytes;
