@@ -16,9 +16,9 @@ SAMPLES = 4  # per pixel side: 4x4 samples give the edges their coverage
 
 
 def load_drawing(script):
-    spec = importlib.util.spec_from_file_location("icon_drawing", script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("icon_drawing", script)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
