@@ -5,7 +5,9 @@
 namespace tolvek {
 
 TickPump::TickPump(std::function<void()> onTick) : onTick_(std::move(onTick)) {
-    timer_.setTimerType(Qt::PreciseTimer);
+    // Coarse (up to 5 % early or late): Qt fires it together with the caret's blink, so a
+    // tick costs no wake-up of its own.
+    timer_.setTimerType(Qt::CoarseTimer);
     connect(&timer_, &QTimer::timeout, this, &TickPump::timedOut);
 }
 
