@@ -8,17 +8,15 @@
 // name is opened as "\\.\" followed by the name, in the system's device namespace.
 
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "scale/serial_device.h"
 
 namespace tolvek {
 
-struct PortMapping {
-    std::string name;
-    std::string device;
-};
+// A port name and the device it opens, as `--port NAME=DEVICE` gives them.
+using PortMapping = PortOption;
 
 std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings);
 

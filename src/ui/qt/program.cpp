@@ -18,14 +18,6 @@
 namespace tolvek {
 namespace {
 
-std::vector<PortMapping> portMappings(const std::vector<PortOption>& ports) {
-    std::vector<PortMapping> mappings;
-    for (const PortOption& port : ports) {
-        mappings.push_back(PortMapping{port.name, port.device});
-    }
-    return mappings;
-}
-
 std::string absoluteFolder(const std::string& dir) {
     return std::filesystem::absolute(dir).lexically_normal().string();
 }
@@ -34,7 +26,7 @@ std::string absoluteFolder(const std::string& dir) {
 
 QtProgram::QtProgram(const Options& options, std::ostream& overflow)
     : showMode_(options.showMode),
-      serial_(createSerialBackend(portMappings(options.ports))),
+      serial_(createSerialBackend(options.ports)),
       application_(boxes_, overflow),
       ticks_([this] {
           if (form_ != nullptr) {

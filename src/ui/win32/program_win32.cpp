@@ -14,14 +14,6 @@
 namespace tolvek {
 namespace {
 
-std::vector<PortMapping> portMappings(const std::vector<PortOption>& ports) {
-    std::vector<PortMapping> mappings;
-    for (const PortOption& port : ports) {
-        mappings.push_back(PortMapping{port.name, port.device});
-    }
-    return mappings;
-}
-
 // The folder as a full path, so that messages name the files wholly (C:\Peso.txt).
 std::string fullFolder(const std::string& dir) {
     char full[MAX_PATH * 4];
@@ -41,7 +33,7 @@ std::string moduleName() {
 
 Win32Program::Win32Program(const Options& options, std::ostream& overflow)
     : showMode_(options.showMode),
-      serial_(createSerialBackend(portMappings(options.ports))),
+      serial_(createSerialBackend(options.ports)),
       application_(boxes_, overflow),
       ticks_([this] {
           if (form_ != nullptr) {
