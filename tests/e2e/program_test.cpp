@@ -26,15 +26,6 @@ int exitCodeOf(SpawnedProcess& program) {
     return program.exitCode();
 }
 
-// Everything it writes on standard output until it closes it.
-std::string outputOf(SpawnedProcess& program) {
-    std::string all;
-    while (const auto line = program.readLine()) {
-        all += *line + '\n';
-    }
-    return all;
-}
-
 class Program : public ::testing::Test {
   protected:
     // Standard output on a pipe, standard error in `errorFile` of its own.
@@ -47,11 +38,11 @@ class Program : public ::testing::Test {
 
 TEST_F(Program, VersionAndHelp) {
     SpawnedProcess version(launch({"--version"}, output.file("version.err")));
-    EXPECT_EQ(outputOf(version).rfind("tolvek1s ", 0), 0u);
+    EXPECT_EQ(version.readAll().rfind("tolvek1s ", 0), 0u);
     EXPECT_EQ(exitCodeOf(version), 0);
 
     SpawnedProcess help(launch({"--help"}, output.file("help.err")));
-    const std::string helpText = outputOf(help);
+    const std::string helpText = help.readAll();
     EXPECT_EQ(exitCodeOf(help), 0);
     for (const char* option :
          {"--dir DIR", "--port NAME=DEVICE", "--maximized", "--minimized", "--version"}) {

@@ -110,28 +110,16 @@ class WineSession {
     // A copy of the template made of hard links, with its own registry files, drive C in
     // driveC_ and COM1 on the pseudo-terminal.
     void copyPrefix() {
-        namespace fs = std::filesystem;
-        const std::string copy = prefix();
-        if (!outputOf("cp", {"-al", template_, copy}).empty() ||
-            !fs::exists(copy + "/system.reg")) {
-            throw std::runtime_error("cannot copy the Wine prefix " + template_);
+        SpawnedProcess copy(
+            LaunchPlan{sourceDir_ + "/scripts/wine-prefix",
+                       {"copy", prefix(), driveC_.path().string(), com1_.slavePath()},
+                       {},
+                       false,
+                       work_.file("copy.log")});
+        if (!copy.waitForExit(60s) || copy.exitCode() != 0) {
+            throw std::runtime_error("cannot copy the Wine prefix " + template_ + ": " +
+                                     readBytes(work_.file("copy.log")));
         }
-        for (const char* name : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"}) {
-            const fs::path file = fs::path(copy) / name;
-            if (fs::exists(file)) {
-                const fs::path own = file.string() + ".own";
-                fs::copy_file(file, own);
-                fs::rename(own, file);
-            }
-        }
-        fs::remove_all(fs::path(copy) / "wineserver");
-        const fs::path devices = fs::path(copy) / "dosdevices";
-        fs::remove(devices / "c:");
-        fs::create_directory_symlink(driveC_.path(), devices / "c:");
-        fs::create_directory_symlink(fs::path(copy) / "drive_c" / "windows",
-                                     driveC_.path() / "windows");
-        fs::remove(devices / "com1");
-        fs::create_symlink(com1_.slavePath(), devices / "com1");
     }
 
     std::string sourceDir_;

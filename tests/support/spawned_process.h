@@ -117,6 +117,15 @@ class SpawnedProcess {
         }
     }
 
+    // Everything it writes on standard output until it closes it, lines ended by '\n'.
+    std::string readAll(std::chrono::milliseconds deadlinePerLine = std::chrono::seconds(10)) {
+        std::string all;
+        while (const auto line = readLine(deadlinePerLine)) {
+            all += *line + '\n';
+        }
+        return all;
+    }
+
     void signal(int number) const {
         if (!status_) {
             ::kill(pid_, number);

@@ -18,10 +18,7 @@ namespace tolvek::test {
 inline std::string outputOf(const std::string& program, std::vector<std::string> args,
                             std::vector<std::pair<std::string, std::string>> env = {}) {
     SpawnedProcess process(LaunchPlan{program, std::move(args), std::move(env), true, {}});
-    std::string output;
-    while (const auto line = process.readLine(std::chrono::seconds(20))) {
-        output += *line + "\n";
-    }
+    std::string output = process.readAll(std::chrono::seconds(20));
     process.waitForExit(std::chrono::seconds(20));
     return output;
 }
