@@ -1,6 +1,7 @@
 #include "ui/qt/label_widget.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -8,43 +9,33 @@
 #include <QTextOption>
 #include <QtMath>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "ui/qt/shown_text.h"
 
 namespace tolvek {
 namespace {
 
-// The shown characters, lines joined by line separators, and where the underlines go.
-struct LaidText {
-    QString text;
-    QList<QTextLayout::FormatRange> underlines;
-};
-
-LaidText laidText(const std::vector<LabelLine>& lines) {
-    LaidText laid;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            laid.text += QChar::LineSeparator;
-        }
-        for (const LabelRun& run : lines[i]) {
-            const QString characters = shownText(run.text);
-            if (run.underlined) {
-                QTextLayout::FormatRange range;
-                range.start = static_cast<int>(laid.text.size());
-                range.length = static_cast<int>(characters.size());
-                range.format.setFontUnderline(true);
-                laid.underlines << range;
-            }
-            laid.text += characters;
-        }
+// A line as one string, for finding an equal line among the previous ones.
+std::string keyOf(const LabelLine& line, bool last) {
+    std::string key(1, last ? 'L' : '-');
+    for (const LabelRun& run : line) {
+        key += run.underlined ? 'u' : 'p';
+        key += std::to_string(run.text.size());
+        key += ':';
+        key += run.text;
     }
-    return laid;
+    return key;
 }
 
 }  // namespace
 
-LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent), layout_(QString(), font(), this) {
-    layOut();
+LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {
+    // The lines are drawn from the top-left corner whatever the size: a resize needs only
+    // the newly uncovered part drawn.
+    setAttribute(Qt::WA_StaticContents);
+    layOut({});
 }
 
 void LabelWidget::setLines(const std::vector<LabelLine>& lines) {
@@ -52,8 +43,7 @@ void LabelWidget::setLines(const std::vector<LabelLine>& lines) {
         return;
     }
     lines_ = lines;
-    layOut();
-    update();
+    update(layOut(std::move(shown_)));
 }
 
 QString LabelWidget::text() const {
@@ -68,41 +58,107 @@ QString LabelWidget::text() const {
     return shown.join(QLatin1Char('\n'));
 }
 
-// Lays the lines out one below the other and takes their size, as AutoSize does.
-void LabelWidget::layOut() {
-    const LaidText laid = laidText(lines_);
-    layout_.setText(laid.text);
-    layout_.setFont(font());
+// A line that is not the last is laid out followed by a line separator, as in a text of
+// several lines, so that its width leaves out the spaces it ends with.
+std::unique_ptr<QTextLayout> LabelWidget::newLayout(const LabelLine& line, bool last) const {
+    QString text;
+    QList<QTextLayout::FormatRange> underlines;
+    for (const LabelRun& run : line) {
+        const QString characters = shownText(run.text);
+        if (run.underlined) {
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(text.size());
+            range.length = static_cast<int>(characters.size());
+            range.format.setFontUnderline(true);
+            underlines << range;
+        }
+        text += characters;
+    }
+    if (!last) {
+        text += QChar::LineSeparator;
+    }
+    auto layout = std::make_unique<QTextLayout>(text, font(), const_cast<LabelWidget*>(this));
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
-    layout_.setTextOption(option);
-    layout_.setFormats(laid.underlines);
-    layout_.setCacheEnabled(true);
-    qreal widest = 0;
-    int top = 0;
-    layout_.beginLayout();
-    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-        line.setLineWidth(QWIDGETSIZE_MAX);  // unwrapped: only a line separator ends a line
-        line.setPosition(QPointF(0, top));
-        widest = std::max(widest, line.naturalTextWidth());
-        top += qCeil(line.height());
-    }
-    layout_.endLayout();
-    size_ = QSize(qCeil(widest), top);
-    updateGeometry();
-    resize(size_);
+    layout->setTextOption(option);
+    layout->setFormats(underlines);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine shown = layout->createLine();
+    shown.setLineWidth(QWIDGETSIZE_MAX);  // unwrapped: only a line separator ends a line
+    shown.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
 }
 
-void LabelWidget::paintEvent(QPaintEvent*) {
+// Lays the lines out one below the other and takes their size, as AutoSize does.
+QRegion LabelWidget::layOut(std::vector<ShownLine> previous) {
+    std::unordered_multimap<std::string, std::size_t> reusable;
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+        reusable.emplace(keyOf(previous[i].source, previous[i].last), i);
+    }
+    // No line at all is laid out as one empty line: the label keeps the height of a line.
+    const std::vector<LabelLine> none(1);
+    const std::vector<LabelLine>& laid = lines_.empty() ? none : lines_;
+
+    std::vector<ShownLine> shown(laid.size());
+    qreal widest = 0;
+    int top = 0;
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+        ShownLine& line = shown[i];
+        line.source = laid[i];
+        line.last = i + 1 == laid.size();
+        const auto found = reusable.find(keyOf(line.source, line.last));
+        if (found != reusable.end()) {
+            line.layout = std::move(previous[found->second].layout);
+            reusable.erase(found);
+        } else {
+            line.layout = newLayout(line.source, line.last);
+        }
+        const QTextLine laidLine = line.layout->lineAt(0);
+        line.top = top;
+        line.height = qCeil(laidLine.height());
+        widest = std::max(widest, laidLine.naturalTextWidth());
+        top += line.height;
+    }
+    size_ = QSize(qCeil(widest), top);
+
+    // Where a line's text or place differs, across the whole width. What the label no
+    // longer covers is the parent's to draw.
+    QRegion dirty;
+    for (std::size_t i = 0; i < std::max(previous.size(), shown.size()); ++i) {
+        const ShownLine* before = i < previous.size() ? &previous[i] : nullptr;
+        const ShownLine* now = i < shown.size() ? &shown[i] : nullptr;
+        if (before != nullptr && now != nullptr && before->sameLayoutAs(*now) &&
+            before->top == now->top && before->height == now->height) {
+            continue;
+        }
+        for (const ShownLine* line : {before, now}) {
+            if (line != nullptr) {
+                dirty += QRect(0, line->top, size_.width(), line->height);
+            }
+        }
+    }
+    shown_ = std::move(shown);
+    updateGeometry();
+    resize(size_);
+    return dirty;
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    layout_.draw(&painter, QPointF(0, 0));
+    for (const ShownLine& line : shown_) {
+        if (event->region().intersects(QRect(0, line.top, width(), line.height))) {
+            line.layout->lineAt(0).draw(&painter, QPointF(0, line.top));
+        }
+    }
 }
 
 void LabelWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        layOut();
+        layOut({});
         update();
     }
 }

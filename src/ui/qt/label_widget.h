@@ -1,10 +1,14 @@
 #pragma once
-// LabelWidget: Label1 on Qt. Lays its lines out once, when they change, as one unwrapped text
-// layout in the widget's font: the lines joined by line separators, the underlined runs
-// carrying the underline, each line placed below the one before at its height rounded up to
-// whole pixels. It paints that layout with QPainter, sizes itself to it (AutoSize), growing
-// right and down from its top-left corner, and repaints only when the lines change. Every
-// byte is drawn as the character shownText() makes of it, control characters included.
+// LabelWidget: Label1 on Qt. Each line is laid out as one unwrapped text layout in the
+// widget's font, its underlined runs carrying the underline, and placed below the one before
+// at its height rounded up to whole pixels. It paints those layouts with QPainter, sizes
+// itself to them (AutoSize), growing right and down from its top-left corner. Every byte is
+// drawn as the character shownText() makes of it, control characters included.
+//
+// A scale's text changes from tick to tick mostly by where the read began: the same lines
+// come back, shifted by a line or at the same place. So a change keeps the layout of every
+// line that comes back (laying text out is the costly part) and repaints only the lines whose
+// text or place changed.
 //
 // setLines()  takes the lines to show; equal lines change nothing
 // lines()     the lines shown, as given
@@ -13,9 +17,11 @@
 //             height; no line at all is as tall as one empty line. A line's width leaves
 //             out the spaces it ends with, except on the last line
 
+#include <QRegion>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/label.h"
@@ -36,10 +42,26 @@ class LabelWidget : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    void layOut();
+    // One shown line: what it is laid out from, its layout, and where it is drawn.
+    struct ShownLine {
+        LabelLine source;
+        bool last = false;  // the last line keeps its trailing spaces in its width
+        std::unique_ptr<QTextLayout> layout;
+        int top = 0;
+        int height = 0;
+
+        bool sameLayoutAs(const ShownLine& other) const {
+            return last == other.last && source == other.source;
+        }
+    };
+
+    // Lays the lines out, reusing the layouts of `previous` where a line is the same, and
+    // takes their size. Returns where the drawing differs from `previous`.
+    QRegion layOut(std::vector<ShownLine> previous);
+    std::unique_ptr<QTextLayout> newLayout(const LabelLine& line, bool last) const;
 
     std::vector<LabelLine> lines_;
-    QTextLayout layout_;
+    std::vector<ShownLine> shown_;
     QSize size_;
 };
 
