@@ -40,6 +40,7 @@ def rows(f):
     add('event-loop calls between cycles, per s', 'strace.between_calls_per_second', '')
     add('  poll returns between cycles, per s', 'strace.between_call.poll', '')
     add('instructions per cycle (callgrind, no window)', 'headless.instructions_per_cycle', '')
+    add('instructions per change of the label (callgrind)', 'label.instructions_per_change', '')
     add('heap allocations per cycle (no window)', 'headless.allocations_per_cycle',
         '1 (read buffer)')
     add('heap bytes per cycle (no window)', 'headless.allocated_bytes_per_cycle', '')
@@ -56,7 +57,8 @@ def rows(f):
         add(f'wake-ups per s, {label}', f'wakeups_per_second.{name}',
             '1 tick + caret' if name not in ('bare', 'floor') else
             'caret' if name == 'bare' else '1 update + caret')
-        add(f'CPU ms per minute, {label} ({s} s run)', f'cpu_ms_per_minute.{name}', '')
+        add(f'CPU ms per minute, {label} ({s} s run{", mean of 3" if name in ("idle", "b4800", "floor") else ""})',
+            f'cpu_ms_per_minute.{name}', '')
     add('CPU program / GUI floor, no data', 'cpu_over_floor.idle', '<= 1.05')
     add('CPU program / GUI floor, 4800 bit/s', 'cpu_over_floor.b4800', '<= 1.10')
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
