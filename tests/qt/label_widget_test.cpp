@@ -111,11 +111,11 @@ class PaintCounter : public QObject {
 
 // A shown window with a label at 8,8 in the program's font.
 struct ShownLabel {
+    QApplication& application = test::qtApplication();  // made before any widget
     QWidget window;
     LabelWidget* label;
 
     ShownLabel() {
-        test::qtApplication();
         window.setFont(fontOfHeight(11));
         window.setAutoFillBackground(true);
         window.resize(320, 280);
