@@ -57,8 +57,8 @@ def rows(f):
         add(f'wake-ups per s, {label}', f'wakeups_per_second.{name}',
             '1 tick + caret' if name not in ('bare', 'floor') else
             'caret' if name == 'bare' else '1 update + caret')
-        add(f'CPU ms per minute, {label} ({s} s run{", mean of 3" if name in ("idle", "b4800", "floor") else ""})',
-            f'cpu_ms_per_minute.{name}', '')
+        mean = ', mean of 3' if name in ('idle', 'b4800', 'floor') else ''
+        add(f'CPU ms per minute, {label} ({s} s run{mean})', f'cpu_ms_per_minute.{name}', '')
     add('CPU program / GUI floor, no data', 'cpu_over_floor.idle', '<= 1.05')
     add('CPU program / GUI floor, 4800 bit/s', 'cpu_over_floor.b4800', '<= 1.10')
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')

@@ -147,17 +147,10 @@ std::string readFromStream(std::size_t offset) {
 }
 
 TEST(LabelWidget, EqualLinesChangeNothingAndNewLinesRepaintOnce) {
-    test::qtApplication();
-    QWidget window;
-    window.setFont(fontOfHeight(11));
-    window.resize(300, 200);
-    auto* widget = new LabelWidget(&window);
+    ShownLabel shown;
+    LabelWidget* widget = shown.label;
     widget->setLines(labelLines("E001250"));
-    window.show();
-    ASSERT_TRUE(test::waitUntil([&] {
-        QApplication::processEvents();
-        return window.windowHandle() != nullptr && window.windowHandle()->isExposed();
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown.exposed(); }));
     QApplication::processEvents();
     PaintCounter counter;
     widget->installEventFilter(&counter);

@@ -60,7 +60,7 @@ QString LabelWidget::text() const {
 
 // A line that is not the last is laid out followed by a line separator, as in a text of
 // several lines, so that its width leaves out the spaces it ends with.
-std::unique_ptr<QTextLayout> LabelWidget::newLayout(const LabelLine& line, bool last) const {
+std::unique_ptr<QTextLayout> LabelWidget::newLayout(const LabelLine& line, bool last) {
     QString text;
     QList<QTextLayout::FormatRange> underlines;
     for (const LabelRun& run : line) {
@@ -77,7 +77,7 @@ std::unique_ptr<QTextLayout> LabelWidget::newLayout(const LabelLine& line, bool 
     if (!last) {
         text += QChar::LineSeparator;
     }
-    auto layout = std::make_unique<QTextLayout>(text, font(), const_cast<LabelWidget*>(this));
+    auto layout = std::make_unique<QTextLayout>(text, font(), this);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);

@@ -58,7 +58,7 @@ class LabelWidget : public QWidget {
     // Lays the lines out, reusing the layouts of `previous` where a line is the same, and
     // takes their size. Returns where the drawing differs from `previous`.
     QRegion layOut(std::vector<ShownLine> previous);
-    std::unique_ptr<QTextLayout> newLayout(const LabelLine& line, bool last) const;
+    std::unique_ptr<QTextLayout> newLayout(const LabelLine& line, bool last);
 
     std::vector<LabelLine> lines_;
     std::vector<ShownLine> shown_;
