@@ -17,7 +17,8 @@
 namespace tolvek {
 namespace {
 
-// A line as one string, for finding an equal line among the previous ones.
+// A line and whether it is the last as one string, for finding an equal line among the
+// previous ones.
 std::string keyOf(const LabelLine& line, bool last) {
     std::string key(1, last ? 'L' : '-');
     for (const LabelRun& run : line) {
@@ -95,7 +96,7 @@ std::unique_ptr<QTextLayout> LabelWidget::newLayout(const LabelLine& line, bool 
 QRegion LabelWidget::layOut(std::vector<ShownLine> previous) {
     std::unordered_multimap<std::string, std::size_t> reusable;
     for (std::size_t i = 0; i < previous.size(); ++i) {
-        reusable.emplace(keyOf(previous[i].source, previous[i].last), i);
+        reusable.emplace(previous[i].key, i);
     }
     // No line at all is laid out as one empty line: the label keeps the height of a line.
     const std::vector<LabelLine> none(1);
@@ -106,14 +107,14 @@ QRegion LabelWidget::layOut(std::vector<ShownLine> previous) {
     int top = 0;
     for (std::size_t i = 0; i < laid.size(); ++i) {
         ShownLine& line = shown[i];
-        line.source = laid[i];
-        line.last = i + 1 == laid.size();
-        const auto found = reusable.find(keyOf(line.source, line.last));
+        const bool last = i + 1 == laid.size();
+        line.key = keyOf(laid[i], last);
+        const auto found = reusable.find(line.key);
         if (found != reusable.end()) {
             line.layout = std::move(previous[found->second].layout);
             reusable.erase(found);
         } else {
-            line.layout = newLayout(line.source, line.last);
+            line.layout = newLayout(laid[i], last);
         }
         const QTextLine laidLine = line.layout->lineAt(0);
         line.top = top;
@@ -129,7 +130,7 @@ QRegion LabelWidget::layOut(std::vector<ShownLine> previous) {
     for (std::size_t i = 0; i < std::max(previous.size(), shown.size()); ++i) {
         const ShownLine* before = i < previous.size() ? &previous[i] : nullptr;
         const ShownLine* now = i < shown.size() ? &shown[i] : nullptr;
-        if (before != nullptr && now != nullptr && before->sameLayoutAs(*now) &&
+        if (before != nullptr && now != nullptr && before->key == now->key &&
             before->top == now->top && before->height == now->height) {
             continue;
         }

@@ -22,6 +22,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/label.h"
@@ -42,17 +43,13 @@ class LabelWidget : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    // One shown line: what it is laid out from, its layout, and where it is drawn.
+    // One shown line: its runs and whether it is the last line (the last keeps its trailing
+    // spaces in its width) as one key, its layout, and where it is drawn.
     struct ShownLine {
-        LabelLine source;
-        bool last = false;  // the last line keeps its trailing spaces in its width
+        std::string key;
         std::unique_ptr<QTextLayout> layout;
         int top = 0;
         int height = 0;
-
-        bool sameLayoutAs(const ShownLine& other) const {
-            return last == other.last && source == other.source;
-        }
     };
 
     // Lays the lines out, reusing the layouts of `previous` where a line is the same, and
