@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/spawned_process.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace tolvek::test {
@@ -37,15 +38,7 @@ class XDesktop {
         }
         display_ = ":" + *number;
         if (windowManager) {
-            openbox_.emplace(LaunchPlan{"openbox", {}, {{"DISPLAY", display_}}, false, {}});
-            // openbox manages the screen once it has announced itself on the root window.
-            const auto managed = [&] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                       std::string::npos;
-            };
-            if (!waitUntil(managed, std::chrono::seconds(60))) {
-                throw std::runtime_error("openbox did not start");
-            }
+            startWindowManager();
         }
     }
     XDesktop(const XDesktop&) = delete;
@@ -78,6 +71,40 @@ class XDesktop {
     }
 
   private:
+    // openbox manages the screen once it has announced itself on the root window. Should it
+    // end before that, it is started again; if it never does, the error says what it wrote.
+    void startWindowManager() {
+        int starts = 0;
+        const auto start = [&] {
+            ++starts;
+            openbox_.emplace(LaunchPlan{"openbox",
+                                        {},
+                                        {{"DISPLAY", display_}},
+                                        false,
+                                        logs_.file("openbox-" + std::to_string(starts) + ".log")});
+        };
+        start();
+        const auto managed = [&] {
+            if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                std::string::npos) {
+                return true;
+            }
+            if (!openbox_->running()) {
+                start();
+            }
+            return false;
+        };
+        if (!waitUntil(managed, std::chrono::seconds(60))) {
+            std::string written;
+            for (const std::string& name : logs_.names()) {
+                written += "\n" + name + ": " + readBytes(logs_.file(name));
+            }
+            throw std::runtime_error("openbox did not take the screen " + display_ + " (started " +
+                                     std::to_string(starts) + " times)" + written);
+        }
+    }
+
+    TempDir logs_;
     SpawnedProcess xvfb_;
     std::optional<SpawnedProcess> openbox_;
     std::string display_;
