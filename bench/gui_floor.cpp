@@ -6,7 +6,6 @@
 // else: no files, no port. Runs until SIGTERM or SIGINT, or for --seconds S.
 
 #include <QApplication>
-#include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -30,10 +29,7 @@ int main(int argc, char** argv) {
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
     window.setPalette(buttonFace);
     window.setAutoFillBackground(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    window.setFont(font);
+    window.setFont(bench::programFont());
     window.move(301, 171);
     window.resize(327, 126);
 

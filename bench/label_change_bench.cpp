@@ -19,6 +19,7 @@
 
 #include "app/label.h"
 #include "ui/qt/label_widget.h"
+#include "window_run.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QWidget window;
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    window.setFont(font);
+    window.setFont(bench::programFont());
     window.setAutoFillBackground(true);
     window.resize(319, 99);
     tolvek::LabelWidget label(&window);

@@ -1,14 +1,23 @@
 #pragma once
-// How the comparison windows of bench/run live: until SIGTERM or SIGINT ends them at once,
-// or for the --seconds S given on their command line.
+// How the comparison windows of bench/run look and live: in the program's font, until SIGTERM
+// or SIGINT ends them at once, or for the --seconds S given on their command line.
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 namespace bench {
+
+// The program's font at 96 pixels per inch (or the nearest the system has).
+inline QFont programFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
 
 inline void quitOnSignal(int) {
     std::_Exit(0);
