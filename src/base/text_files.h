@@ -32,8 +32,10 @@ void readFileInBlocks(const std::string& path,
 // creation gives; on POSIX a replaced one keeps its permission bits, and its owner and group
 // where this user may set them. A file that is read-only, or that this user may not write,
 // is refused and left untouched. Where the folder lets this user write the file but create
-// nothing beside it, the content is replaced in place (a reader may then see it empty for a
-// moment).
+// nothing beside it, the content is replaced in place: the new bytes from the start, then the
+// end set after them, so that a reader never finds the file empty (on POSIX it may find the
+// new bytes followed by the rest of longer old ones for that moment; Windows holds the file
+// unshared meanwhile).
 // EFCreateError ("Cannot create file "<full path>". <system text>") when the file cannot be
 // created or replaced; EWriteError when writing fails (the previous content is kept, except
 // by a replacement in place).

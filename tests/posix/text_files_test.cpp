@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -225,6 +227,41 @@ TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) 
     });
     EXPECT_EQ(failed.exitCode, 0) << failed.report;
     EXPECT_EQ(failed.report, "Stream write error");
+}
+
+// In place, a reader that keeps opening the file while it is saved again and again never finds
+// it empty: the new bytes go over the old ones before the end is cut after them.
+TEST(TextFiles, InPlaceReplacementNeverShowsAnEmptyFile) {
+    test::TempDir dir;
+    const std::string path = dir.file("Peso.txt");
+    test::writeBytes(path, "001250");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0755);  // root's folder: others may not create files in it
+
+    const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
+        test::becomeUnprivileged();
+        std::atomic<bool> done{false};
+        std::atomic<long> reads{0};
+        std::atomic<long> emptyReads{0};
+        std::thread reader([&] {
+            while (!done.load()) {
+                if (test::readBytes(path).empty()) {
+                    ++emptyReads;
+                }
+                ++reads;
+            }
+        });
+        for (int save = 0; save < 20000; ++save) {
+            replaceFileContent(path, save % 2 == 0 ? "- - - - - -" : "001250");
+        }
+        done = true;
+        reader.join();
+        report = std::to_string(emptyReads.load()) + " empty of " + std::to_string(reads.load());
+        return emptyReads.load() == 0 && reads.load() > 0 ? 0 : 1;
+    });
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
+    EXPECT_EQ(test::readBytes(path), "001250");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
 }
 
 // In a child: 0 with the message of the EFCreateError that refused the replacement as the

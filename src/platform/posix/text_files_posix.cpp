@@ -110,15 +110,17 @@ bool folderRefusesCreation(int error) {
     return error == EACCES || error == EPERM;
 }
 
-// Replaces the content of the file itself: truncated, then written through the same handle.
-// A reader may find it empty for that moment, so this serves only where no temporary file can
-// be made beside it.
+// Replaces the content of the file itself: the new bytes from its start, then the end cut
+// after them, never emptied first, so that a reader never finds it empty (it may find the new
+// bytes followed by the rest of longer old ones for that moment). This serves only where no
+// temporary file can be made beside it.
 void replaceInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
-    UniqueFd file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file.valid()) {
         throwCannotCreate(path, errno);
     }
-    if (!writeBlock(file.get(), bytes) || file.close() != 0) {
+    if (!writeBlock(file.get(), bytes) ||
+        ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 || file.close() != 0) {
         throw EWriteError();
     }
 }
