@@ -2,7 +2,8 @@
 // One end-to-end run of the Windows program as a user meets it: a private X server with the
 // openbox window manager (Wine stalls on focus changes without one), a fresh copy of the
 // project's template Wine prefix whose drive C is a temporary folder and whose COM1 is a
-// pseudo-terminal, and the real tolvek1s.exe started in it through scripts/wine-run.
+// pseudo-terminal, and the real tolvek1s.exe (or another Windows program, such as the setup
+// program) started in it through scripts/wine-run.
 //
 // The template prefix is made by `scripts/wine-prefix start` and the program by
 // `scripts/build-windows`; scripts/test does both before the suite runs. A missing one is a
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,15 +46,21 @@ inline std::string fromEnvironment(const char* name, const std::string& fallback
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// The Windows build's folder: TOLVEK_WINDOWS_BUILD_DIR (relative to the sources unless
+// absolute), as scripts/build-windows takes it, or build-windows.
+inline std::string windowsBuildDir() {
+    return (std::filesystem::path(TOLVEK_SOURCE_DIR) /
+            fromEnvironment("TOLVEK_WINDOWS_BUILD_DIR", "build-windows"))
+        .string();
+}
+
 using test::outputOf;
 
 class WineSession {
   public:
     WineSession() : sourceDir_(TOLVEK_SOURCE_DIR) {
-        exe_ =
-            fromEnvironment("TOLVEK_WINDOWS_EXE", sourceDir_ + "/build-windows/src/tolvek1s.exe");
-        template_ =
-            fromEnvironment("TOLVEK_WINE_ROOT", sourceDir_ + "/build-windows/wine") + "/prefix";
+        exe_ = fromEnvironment("TOLVEK_WINDOWS_EXE", windowsBuildDir() + "/src/tolvek1s.exe");
+        template_ = fromEnvironment("TOLVEK_WINE_ROOT", windowsBuildDir() + "/wine") + "/prefix";
         if (!std::filesystem::exists(exe_)) {
             throw std::runtime_error(exe_ + " is missing: run scripts/build-windows");
         }
@@ -78,13 +86,38 @@ class WineSession {
 
     // tolvek1s.exe with `args`; its standard output and error go to the log.
     std::unique_ptr<SpawnedProcess> start(std::vector<std::string> args = {}) {
-        args.insert(args.begin(), exe_);
+        return startProgram(exe_, std::move(args));
+    }
+
+    // A Windows program, named by its Linux path or as Windows names it ("C:\\..."), with
+    // `args`; its standard output and error go to the log.
+    std::unique_ptr<SpawnedProcess> startProgram(const std::string& program,
+                                                 std::vector<std::string> args = {}) {
+        args.insert(args.begin(), program);
         return std::make_unique<SpawnedProcess>(
             LaunchPlan{sourceDir_ + "/scripts/wine-run",
                        std::move(args),
                        {{"DISPLAY", desktop_.display()}, {"TOLVEK_WINEPREFIX", prefix()}},
                        false,
                        logPath()});
+    }
+
+    // Runs a Windows program to its end: its exit code, or nullopt while it still runs at the
+    // deadline.
+    std::optional<int> run(const std::string& program, std::vector<std::string> args,
+                           std::chrono::milliseconds deadline) {
+        const auto process = startProgram(program, std::move(args));
+        if (!process->waitForExit(deadline)) {
+            return std::nullopt;
+        }
+        return process->exitCode();
+    }
+
+    // What `reg query KEY` prints in this prefix: the key's values, or Wine's "Unable to
+    // find" when it is missing.
+    std::string registryKey(const std::string& key) const {
+        return outputOf(sourceDir_ + "/scripts/wine-run", {"reg", "query", key},
+                        {{"TOLVEK_WINEPREFIX", prefix()}});
     }
 
     // xdotool on this session's display; its output.

@@ -1,0 +1,255 @@
+// The Windows setup program end to end under Wine, run silently as an administrator would:
+// drive C is a temporary folder, COM1 a pseudo-terminal. The setup program is
+// $TOLVEK_WINDOWS_SETUP, or tolvek1s-<version>-setup.exe in the Windows build's folder.
+//
+// Wine's icacls changes nothing and Wine enforces no access rights, so the rights are checked
+// as the commands the setup program logged, not as their effect.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_win32/wine_session.h"
+
+namespace tolvek::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+const char kUninstallKey[] =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tolvek1s";
+const char kInstalledProgram[] = "C:\\Program Files\\Tolvek1s\\tolvek1s.exe";
+const char kUninstaller[] = "C:\\Program Files\\Tolvek1s\\uninstall.exe";
+// A silent setup takes a few seconds under Wine; a loaded machine makes it slower.
+constexpr auto kSetupDeadline = 90s;
+// Offset of the show command in a shell link's header; 7 is SW_SHOWMINNOACTIVE.
+constexpr std::size_t kShowCommandOffset = 0x3C;
+constexpr char kShowMinimisedNotActive = 7;
+
+std::string setupProgram() {
+    return fromEnvironment("TOLVEK_WINDOWS_SETUP",
+                           windowsBuildDir() + "/tolvek1s-" TOLVEK_VERSION "-setup.exe");
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The Windows side of one session: where the setup program puts things on drive C.
+class Installation {
+  public:
+    explicit Installation(WineSession& wine) : wine_(wine) {
+        if (!fs::exists(setupProgram())) {
+            throw std::runtime_error(setupProgram() + " is missing: run scripts/build-windows");
+        }
+    }
+
+    // Runs the setup program silently with `options`; its exit code.
+    int install(std::vector<std::string> options = {}) {
+        options.insert(options.begin(), "/S");
+        const auto exitCode = wine_.run(setupProgram(), std::move(options), kSetupDeadline);
+        if (!exitCode) {
+            throw std::runtime_error("the setup program still runs after its deadline: " +
+                                     wine_.log());
+        }
+        return *exitCode;
+    }
+
+    fs::path folder() const { return wine_.driveC().path() / "Program Files" / "Tolvek1s"; }
+    fs::path programs() const {
+        return wine_.driveC().path() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" /
+               "Programs";
+    }
+    fs::path menuShortcut() const { return programs() / "Tolvek1s.lnk"; }
+    // Windows names the folder "Startup", Wine "StartUp".
+    fs::path startupShortcut() const {
+        if (fs::exists(programs())) {
+            for (const auto& entry : fs::directory_iterator(programs())) {
+                if (lowerCase(entry.path().filename().string()) == "startup") {
+                    return entry.path() / "Tolvek1s.lnk";
+                }
+            }
+        }
+        return programs() / "Startup" / "Tolvek1s.lnk";
+    }
+    std::string log() const { return readBytes((folder() / "install.log").string()); }
+    std::string registryEntry() const { return wine_.registryKey(kUninstallKey); }
+    bool registered() const { return registryEntry().find("DisplayName") != std::string::npos; }
+    std::string dataFile(const char* name) const { return readBytes(wine_.driveC().file(name)); }
+
+  private:
+    WineSession& wine_;
+};
+
+// The lines of a text whose lines end in CR LF.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool hasLine(const std::string& text, const std::string& line) {
+    const auto lines = linesOf(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// "    NAME    REG_TYPE    VALUE" as `reg query` prints a value.
+std::string registryValue(const std::string& name, const std::string& type,
+                          const std::string& value) {
+    return "    " + name + "    " + type + "    " + value;
+}
+
+// A fresh silent install with port options and the Startup choice puts program, uninstaller,
+// shortcuts, entry and both files in place and lets users write the files; the installed
+// program then publishes the scale's weight; uninstalling while it runs closes it and takes
+// everything away but the shop's two files.
+TEST(Installer, SilentInstallSetsUpEverythingAndUninstallKeepsTheShopsFiles) {
+    WineSession wine;
+    Installation setup(wine);
+    writeBytes(wine.driveC().file("Peso.txt"), "000500");
+
+    ASSERT_EQ(setup.install({"/PORT=COM1", "/BAUD=4800", "/PARITY=N", "/DATABITS=8", "/STOPBITS=1",
+                             "/AUTOSTART=1"}),
+              0)
+        << wine.log();
+
+    for (const char* name :
+         {"tolvek1s.exe", "uninstall.exe", "LICENSE.txt", "README-Windows.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(setup.folder() / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_regular_file(setup.menuShortcut()));
+    const std::string startup = readBytes(setup.startupShortcut().string());
+    ASSERT_GT(startup.size(), kShowCommandOffset) << setup.startupShortcut();
+    EXPECT_EQ(startup[kShowCommandOffset], kShowMinimisedNotActive);
+
+    const std::string entry = setup.registryEntry();
+    for (const std::string& value :
+         {registryValue("DisplayName", "REG_SZ", "Tolvek1s"),
+          registryValue("DisplayVersion", "REG_SZ", TOLVEK_VERSION),
+          registryValue("Publisher", "REG_SZ", "The Tolvek1s developers"),
+          registryValue("DisplayIcon", "REG_SZ", kInstalledProgram),
+          registryValue("InstallLocation", "REG_SZ", "C:\\Program Files\\Tolvek1s"),
+          registryValue("UninstallString", "REG_SZ", "\""s + kUninstaller + "\""),
+          registryValue("QuietUninstallString", "REG_SZ", "\""s + kUninstaller + "\" /S"),
+          registryValue("NoModify", "REG_DWORD", "0x1"),
+          registryValue("NoRepair", "REG_DWORD", "0x1")}) {
+        EXPECT_TRUE(hasLine(entry, value)) << value << "\nin:\n" << entry;
+    }
+    // EstimatedSize in KB: at least the program's own size.
+    const std::size_t sizeAt = entry.find("EstimatedSize    REG_DWORD    0x");
+    ASSERT_NE(sizeAt, std::string::npos) << entry;
+    EXPECT_GE(std::stoul(entry.substr(sizeAt + 32), nullptr, 16) * 1024,
+              fs::file_size(setup.folder() / "tolvek1s.exe"))
+        << entry;
+
+    // mode: + port in columns 6-9, rate 11-14, parity 16, data bits 18, stop bits 20.
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
+    EXPECT_EQ(setup.dataFile("Peso.txt"), "000500") << "an existing weight file is kept";
+    const std::string log = setup.log();
+    for (const char* file : {"C:\\ConfigPorta.txt", "C:\\Peso.txt"}) {
+        for (const char* change : {"/grant *S-1-5-32-545:M", "/setintegritylevel M"}) {
+            const std::string line = "\"C:\\windows\\system32\\icacls.exe\" \""s + file + "\" " +
+                                     change + " -> exit code 0";
+            EXPECT_TRUE(hasLine(log, line)) << line << "\nin:\n" << log;
+        }
+    }
+    EXPECT_TRUE(hasLine(log, "configuration written: mode:com1,4800,n,8,1")) << log;
+    EXPECT_TRUE(hasLine(log, "kept C:\\Peso.txt")) << log;
+
+    const auto program = wine.startProgram(kInstalledProgram);
+    wine.com1().write("E001250\r\n");
+    EXPECT_TRUE(waitUntil([&] { return setup.dataFile("Peso.txt") == "001250"; }, kFewTicks))
+        << wine.log();
+
+    // The uninstaller returns at once and finishes from a copy of itself.
+    ASSERT_EQ(wine.run(kUninstaller, {"/S"}, kSetupDeadline), 0) << wine.log();
+    EXPECT_TRUE(waitUntil([&] { return !setup.registered(); }, kSetupDeadline))
+        << setup.registryEntry();
+    ASSERT_TRUE(program->waitForExit(kFewTicks).has_value()) << "the uninstaller closes it";
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(setup.folder()); }, kSetupDeadline))
+        << setup.folder();
+    EXPECT_FALSE(fs::exists(setup.menuShortcut()));
+    EXPECT_FALSE(fs::exists(setup.startupShortcut()));
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
+    EXPECT_EQ(setup.dataFile("Peso.txt"), "001250");
+}
+
+// Without port options a first install creates both files holding CR LF, as the program's
+// first start would; installing again keeps a configuration changed meanwhile and the Startup
+// choice; an option given later changes only its own field.
+TEST(Installer, InstallingAgainKeepsTheSettings) {
+    WineSession wine;
+    Installation setup(wine);
+
+    ASSERT_EQ(setup.install({"/AUTOSTART=1"}), 0) << wine.log();
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "\r\n");
+    EXPECT_EQ(setup.dataFile("Peso.txt"), "\r\n");
+    EXPECT_TRUE(hasLine(setup.log(), "created C:\\ConfigPorta.txt holding CR LF")) << setup.log();
+    EXPECT_TRUE(hasLine(setup.log(), "created C:\\Peso.txt holding CR LF")) << setup.log();
+
+    writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com2,2400,e,7,2\r\n");
+    ASSERT_EQ(setup.install(), 0) << wine.log();
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com2,2400,e,7,2\r\n");
+    EXPECT_TRUE(fs::exists(setup.startupShortcut())) << "the Startup choice is kept";
+
+    ASSERT_EQ(setup.install({"/BAUD=9600", "/AUTOSTART=0"}), 0) << wine.log();
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com2,9600,e,7,2\r\n");
+    EXPECT_FALSE(fs::exists(setup.startupShortcut()));
+    EXPECT_TRUE(fs::exists(setup.menuShortcut()));
+}
+
+// An option the program's configuration cannot hold ends a silent install with exit code 2,
+// its reason in the log, before anything is installed or written.
+TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
+    WineSession wine;
+    Installation setup(wine);
+    const struct {
+        std::vector<std::string> options;
+        std::string reason;
+    } cases[] = {
+        {{"/PORT=COM10"}, "the port name COM10 is longer than four characters"},
+        {{"/PORT=COM"}, "the port name COM is not four letters and digits"},
+        {{"/PORT=CO,1"}, "the port name CO,1 is not four letters and digits"},
+        {{"/PORT=COM1", "/BAUD=19200"}, "the rate 19200 is not 1200, 2400, 4800 or 9600"},
+        {{"/PORT=COM1", "/PARITY=x"}, "the parity x is not n, o, e, m or s"},
+        {{"/PORT=COM1", "/DATABITS=9"}, "the data bits 9 are not 5, 6, 7 or 8"},
+        {{"/PORT=COM1", "/STOPBITS=1.5"}, "the stop bits 1.5 are not 1 or 2"},
+        {{"/BAUD=4800"}, "no port is named"},
+        {{"/AUTOSTART=yes"}, "/AUTOSTART=yes is neither 1 nor 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        EXPECT_EQ(setup.install(c.options), 2) << wine.log();
+        const std::vector<std::string> lines = linesOf(setup.log());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back().starts_with("refused: " + c.reason)) << lines.back();
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(setup.folder())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"install.log"}) << "nothing but the log";
+    EXPECT_FALSE(fs::exists(setup.menuShortcut()));
+    EXPECT_FALSE(fs::exists(wine.driveC().file("ConfigPorta.txt")));
+    EXPECT_FALSE(fs::exists(wine.driveC().file("Peso.txt")));
+    EXPECT_FALSE(setup.registered()) << setup.registryEntry();
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
