@@ -494,7 +494,11 @@ Function ${un}CloseRunningProgram
     FindWindow $R1 "${MAIN_WINDOW_CLASS}" ""
     ${IfThen} $R1 == 0 ${|} ${ExitDo} ${|}
     ${If} $R0 == 0
-      DetailPrint "Closing the running Tolvek1s"
+      !if "${un}" == ""
+        ${LOG} "closing the running Tolvek1s (start it again from the Start menu)"
+      !else
+        DetailPrint "Closing the running Tolvek1s"
+      !endif
     ${EndIf}
     SendMessage $R1 ${WM_CLOSE} 0 0 /TIMEOUT=2000
     Sleep 100
