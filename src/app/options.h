@@ -37,7 +37,7 @@ struct ProgramDefaults {
 inline const ProgramDefaults kLinuxProgram{".", "the current folder", "COM1=/dev/ttyUSB0",
                                            "COMn opens /dev/ttyS(n-1)", true};
 // Windows: drive C is C:\, COMn is the Windows device of that name, no framework options.
-inline const ProgramDefaults kWindowsProgram{"C:\\", "C:\\", "COM1=COM5", "COMn opens \\\\.\\COMn",
+inline const ProgramDefaults kWindowsProgram{"c:\\", "c:\\", "COM1=COM5", "COMn opens \\\\.\\COMn",
                                              false};
 
 struct Options {

@@ -53,7 +53,7 @@ TEST(CommandLine, WellFormed) {
 TEST(CommandLine, WindowsDefaultsAndNoFrameworkOptions) {
     const CommandLine plain = parseCommandLine({}, kWindowsProgram);
     ASSERT_TRUE(plain.ok()) << plain.error;
-    EXPECT_EQ(plain.options.dir, "C:\\");
+    EXPECT_EQ(plain.options.dir, "c:\\");
 
     const CommandLine given = parseCommandLine(
         {"--dir", "D:\\balanca", "--port", "COM1=COM7", "--minimized"}, kWindowsProgram);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "base/failure.h"
 #include "platform/win32/system_error_text_win32.h"
+#include "platform/win32/text_files_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
 #include "support/temp_dir.h"
@@ -415,6 +417,180 @@ TEST(TextFilesWin32, MissingFolderGivesCannotCreate) {
         EXPECT_EQ(e.call(), "CreateFileA");
     }
     EXPECT_TRUE(folder.names().empty());
+}
+
+// The root of drive C as Windows gives it to a normal user: no new file may be created in it,
+// while files that exist there may be opened as their rights allow. Wine lets everyone create
+// files anywhere, so this stands in for the folder's refusal.
+HANDLE WINAPI createInFolderRefusingNewFiles(LPCSTR name, DWORD access, DWORD share,
+                                             LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                             DWORD flags, HANDLE templateFile) {
+    if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileA(name, access, share, security, disposition, flags, templateFile);
+}
+
+void saveWhereNoFileMayBeCreated(const std::string& path, std::string_view bytes) {
+    replaceFileContentWith(createInFolderRefusingNewFiles, kBusyFileWait, path, bytes);
+}
+
+// The whole file, read once as a program that does not wait for a busy file reads it.
+std::string readFileWithoutWaiting(const std::string& path) {
+    std::string bytes;
+    readFileInBlocksWith(kNoBusyFileWait, path, [&bytes](std::string_view block) {
+        bytes.append(block);
+        return true;
+    });
+    return bytes;
+}
+
+// The system's identity of the file at `path`: a file written in place keeps it.
+std::uint64_t fileIndexOf(const std::string& path) {
+    const UniqueHandle file(::CreateFileA(path.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_TRUE(::GetFileInformationByHandle(file.get(), &information)) << path;
+    return (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+// Where the folder refuses new files but the weight file may be written, each content lands
+// in the file itself, exactly: a shorter content leaves nothing of a longer one behind.
+TEST(TextFilesWin32, FolderThatRefusesNewFilesGetsTheContentWrittenInPlace) {
+    test::TempDir folder;
+    const std::string path = folder.file("Peso.txt");
+    test::writeBytes(path, "\r\n");
+    const std::uint64_t identity = fileIndexOf(path);
+    for (const std::string bytes : {"- - - - - -", "001250", "", "01\r\n45", "- - - - - -"}) {
+        saveWhereNoFileMayBeCreated(path, bytes);
+        EXPECT_EQ(test::readBytes(path), bytes);
+    }
+    EXPECT_EQ(fileIndexOf(path), identity) << "the same file, written in place";
+    EXPECT_EQ(folder.names(), Names{"Peso.txt"});
+}
+
+// With no weight file there, nothing can be written: the folder's refusal is reported.
+TEST(TextFilesWin32, FolderThatRefusesNewFilesWithoutTheFileGivesCannotCreate) {
+    test::TempDir folder;
+    const std::string path = folder.file("Peso.txt");
+    try {
+        saveWhereNoFileMayBeCreated(path, "001250");
+        ADD_FAILURE() << "saved";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), cannotCreate(path, ERROR_ACCESS_DENIED));
+        EXPECT_EQ(e.call(), "CreateFileA");
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
+// Another program holds the file for 30 ms, as a reader or an editor does: the save and the
+// configuration read wait it out and succeed, by either way of saving.
+TEST(TextFilesWin32, FileHeldForAMomentIsWaitedOut) {
+    using Save = void (*)(const std::string&, std::string_view);
+    const struct {
+        const char* what;
+        DWORD access;
+        DWORD share;
+    } holders[] = {
+        {"reader sharing reading", GENERIC_READ, FILE_SHARE_READ},
+        {"reader sharing everything", GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {"writer sharing nothing", GENERIC_WRITE, 0},
+    };
+    const struct {
+        const char* what;
+        Save save;
+    } saves[] = {{"replaced", replaceFileContent}, {"in place", saveWhereNoFileMayBeCreated}};
+    for (const auto& holder : holders) {
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(holder.what) + ", " + save.what);
+            test::TempDir folder;
+            const std::string path = folder.file("Peso.txt");
+            test::writeBytes(path, "001250");
+            for (const std::string bytes : {"009999", "- - - - - -"}) {
+                std::atomic<bool> opened{false};
+                std::thread other([&] {
+                    const UniqueHandle held =
+                        openAsAnotherProgram(path, holder.access, holder.share);
+                    opened = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                });
+                ASSERT_TRUE(test::waitUntil([&] { return opened.load(); }));
+                EXPECT_NO_THROW(save.save(path, bytes));
+                other.join();
+                EXPECT_EQ(test::readBytes(path), bytes);
+            }
+            EXPECT_EQ(folder.names(), Names{"Peso.txt"});
+        }
+    }
+
+    test::TempDir folder;
+    const std::string path = folder.file("ConfigPorta.txt");
+    test::writeBytes(path, "mode:com1,4800,n,8,2\r\n");
+    std::atomic<bool> opened{false};
+    std::thread editor([&] {
+        const UniqueHandle held = openAsAnotherProgram(path, GENERIC_WRITE, 0);
+        opened = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return opened.load(); }));
+    EXPECT_EQ(readInBlocks(path).bytes, "mode:com1,4800,n,8,2\r\n");
+    editor.join();
+}
+
+// A reader that keeps opening the file while it is written in place again and again finds one
+// whole content or the other, never an empty or mixed file: the file is held unshared while it
+// is written, and the reader is told it is busy.
+TEST(TextFilesWin32, InPlaceWritingNeverShowsAnEmptyOrMixedFile) {
+    test::TempDir folder;
+    const std::string path = folder.file("Peso.txt");
+    const std::string weight = "001250";
+    const std::string dashes = "- - - - - -";
+    test::writeBytes(path, weight);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::string fault;  // written by the reader only, read after it has ended
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::string bytes;
+            try {
+                bytes = readFileWithoutWaiting(path);
+            } catch (const EInOutError& e) {
+                if (e.code() == ERROR_SHARING_VIOLATION) {
+                    continue;
+                }
+                fault = e.call() + ": " + e.message();
+                return;
+            }
+            if (bytes != weight && bytes != dashes) {
+                fault = "read \"" + bytes + "\"";
+                return;
+            }
+            ++reads;
+        }
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return reads.load() > 0; }));
+    int saved = 0;
+    int refused = 0;
+    for (int save = 0; save < 500; ++save) {
+        try {
+            saveWhereNoFileMayBeCreated(path, save % 2 == 0 ? dashes : weight);
+            ++saved;
+        } catch (const EFCreateError&) {
+            ++refused;
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(fault, "");
+    EXPECT_GT(saved, 0);
+    RecordProperty("reads", reads.load());
+    RecordProperty("refused", refused);
+    EXPECT_EQ(test::readBytes(path), weight);
+    EXPECT_EQ(folder.names(), Names{"Peso.txt"});
 }
 
 }  // namespace

@@ -6,6 +6,14 @@
 // leaves the name missing for a moment under Wine). A failed write leaves the old file in
 // place. The temporary file is removed on every failure path.
 //
+// Where the folder refuses the temporary file but the file itself may be written (the root of
+// drive C for a normal user, with the weight file made writable for every user), the content
+// is written in place: the new bytes from the start, then the end of the file set after them,
+// so that a reader never finds the file empty. The file is held unshared meanwhile.
+//
+// Another program that holds a file for a moment is waited out for a few tens of milliseconds
+// (text_files_win32.h) before the save or the read fails.
+//
 // Windows refuses to move a file over a read-only one, Wine does not: the attributes are
 // checked first, so both refuse it alike. Windows error numbers are the input/output codes
 // as they are (2 not found, 3 bad path, 4 too many files, 5 access denied, 32 sharing).
@@ -14,6 +22,9 @@
 // move gives by itself. A flush once a second would stall the window on slow storage, and
 // after a power loss the next cycle republishes the weight within a second anyway.
 
+#include "platform/win32/text_files_win32.h"
+
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +33,7 @@
 #include "base/failure.h"
 #include "base/file_names.h"
 #include "base/text_files.h"
+#include "platform/win32/full_path_win32.h"
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
@@ -38,31 +50,13 @@ constexpr int kDiskFull = 101;
     throw EInOutError(static_cast<int>(error), call);
 }
 
-// The path as the message names it: absolute, as the system resolves it.
-std::string fullPath(const std::string& path) {
-    std::string full(MAX_PATH, '\0');
-    DWORD length =
-        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length >= full.size()) {  // too small: the length asked for counts the terminator
-        full.resize(length);
-        length =
-            ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (length == 0 || length >= full.size()) {
-        return path;
-    }
-    full.resize(length);
-    return full;
-}
-
 [[noreturn]] void throwCannotCreate(const std::string& path, DWORD error, const char* call) {
-    throw EFCreateError(cannotCreateMessage(fullPath(path), systemErrorText(error)), call);
+    throw EFCreateError(cannotCreateMessage(fullPathName(path), systemErrorText(error)), call);
 }
 
-// 0 when the file at `path` may be replaced, or the error that refuses it: a folder, and a
-// read-only file, which Windows itself refuses to replace and Wine would replace.
-DWORD replaceRefusal(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+// 0 when the file with `attributes` may be replaced, or the error that refuses it: a folder,
+// and a read-only file, which Windows itself refuses to replace and Wine would replace.
+DWORD replaceRefusal(DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return 0;  // nothing there, or nothing we can see: creating it will tell
     }
@@ -72,18 +66,45 @@ DWORD replaceRefusal(const std::string& path) {
     return 0;
 }
 
+// Errors of a file that another program holds open at this moment.
+bool heldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// A move over a file that another program holds open is refused as access denied (the file
+// itself was found writable just before), or as a sharing violation.
+bool replacementHeldByAnother(DWORD error) {
+    return heldByAnother(error) || error == ERROR_ACCESS_DENIED;
+}
+
+// Runs `attempt` (it returns 0 or the error it met) again while the error is one that
+// `held` counts as another program holding the file, until `wait.budget` has passed since
+// the first try. Returns the last outcome.
+template <typename Attempt>
+DWORD whileHeld(const BusyFileWait& wait, bool (*held)(DWORD), Attempt attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + wait.budget;
+    for (;;) {
+        const DWORD error = attempt();
+        if (!held(error) || std::chrono::steady_clock::now() >= deadline) {
+            return error;
+        }
+        ::Sleep(static_cast<DWORD>(wait.pause.count()));
+    }
+}
+
 // A temporary file beside the target, created exclusively and unshared with plain attributes,
 // which the target takes over when it is moved there. Removed on destruction unless kept.
 // Its name is built in `name`, whose storage the caller reuses from save to save.
 class TemporaryFile {
   public:
-    TemporaryFile(const std::string& target, std::string& name) : name_(name) {
+    TemporaryFile(CreateFileCall createFile, const std::string& target, std::string& name)
+        : name_(name) {
         const std::string_view whole = target;
         const std::size_t folderLength = whole.find_last_of("\\/:") + 1;  // 0 without a folder
         TemporaryNameBeside names(whole.substr(0, folderLength), whole.substr(folderLength), name_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            UniqueHandle file(::CreateFileA(names.next().c_str(), GENERIC_WRITE, 0, nullptr,
-                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            UniqueHandle file(createFile(names.next().c_str(), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file.valid()) {
                 handle_ = std::move(file);
                 created_ = true;
@@ -117,6 +138,41 @@ class TemporaryFile {
     bool created_ = false;
     DWORD error_ = 0;
 };
+
+// Writes `bytes` as one block; a short write is a failed write.
+void writeBlock(const UniqueHandle& file, std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) ||
+        written != bytes.size()) {
+        throw EWriteError("WriteFile");
+    }
+}
+
+// Writes `bytes` as the whole content of the existing file itself: from its start, then
+// the end set after them, never emptied first. A reader that opens it meanwhile is refused.
+void replaceInPlace(CreateFileCall createFile, const BusyFileWait& wait, const std::string& path,
+                    std::string_view bytes) {
+    UniqueHandle file;
+    const DWORD openError = whileHeld(wait, heldByAnother, [&] {
+        file = UniqueHandle(createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file.valid() ? 0 : ::GetLastError();
+    });
+    if (openError != 0) {
+        throwCannotCreate(path, openError, "CreateFileA");
+    }
+    writeBlock(file, bytes);
+    if (!::SetEndOfFile(file.get())) {
+        throw EWriteError("SetEndOfFile");
+    }
+    if (file.close() != 0) {
+        throw EWriteError("CloseHandle");
+    }
+}
 
 }  // namespace
 
@@ -154,14 +210,18 @@ bool createMissingTextFile(const std::string& path) {
     return true;
 }
 
-void readFileInBlocks(const std::string& path,
-                      const std::function<bool(std::string_view block)>& consume) {
+void readFileInBlocksWith(const BusyFileWait& wait, const std::string& path,
+                          const std::function<bool(std::string_view block)>& consume) {
     // Reading shared, writing not: a program that holds the file open for writing makes the
     // open fail with a sharing violation, and none can start writing while it is read.
-    UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        throwInOut(::GetLastError(), "CreateFileA");
+    UniqueHandle file;
+    const DWORD openError = whileHeld(wait, heldByAnother, [&] {
+        file = UniqueHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file.valid() ? 0 : ::GetLastError();
+    });
+    if (openError != 0) {
+        throwInOut(openError, "CreateFileA");
     }
     char block[kFileBlockSize];
     for (;;) {
@@ -182,31 +242,44 @@ void readFileInBlocks(const std::string& path,
     }
 }
 
-void replaceFileContent(const std::string& path, std::string_view bytes) {
-    if (const DWORD refusal = replaceRefusal(path); refusal != 0) {
+void readFileInBlocks(const std::string& path,
+                      const std::function<bool(std::string_view block)>& consume) {
+    readFileInBlocksWith(kBusyFileWait, path, consume);
+}
+
+void replaceFileContentWith(CreateFileCall createFile, const BusyFileWait& wait,
+                            const std::string& path, std::string_view bytes) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (const DWORD refusal = replaceRefusal(attributes); refusal != 0) {
         throwCannotCreate(path, refusal, "GetFileAttributesA");
     }
     thread_local std::string temporaryName;
-    TemporaryFile temporary(path, temporaryName);
-    if (temporary.creationError() != 0) {
-        throwCannotCreate(path, temporary.creationError(), "CreateFileA");
-    }
-    // One block; a short write is a failed write.
-    if (!bytes.empty()) {
-        DWORD written = 0;
-        if (!::WriteFile(temporary.handle().get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                         &written, nullptr) ||
-            written != bytes.size()) {
-            throw EWriteError("WriteFile");
+    TemporaryFile temporary(createFile, path, temporaryName);
+    if (const DWORD creationError = temporary.creationError(); creationError != 0) {
+        // A folder where this user may write the file but create nothing beside it.
+        if (creationError == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES) {
+            replaceInPlace(createFile, wait, path, bytes);
+            return;
         }
+        throwCannotCreate(path, creationError, "CreateFileA");
     }
+    writeBlock(temporary.handle(), bytes);
     if (temporary.handle().close() != 0) {
         throw EWriteError("CloseHandle");  // the data may not have been stored
     }
-    if (!::MoveFileExA(temporary.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        throwCannotCreate(path, ::GetLastError(), "MoveFileExA");
+    const DWORD moveError = whileHeld(wait, replacementHeldByAnother, [&] {
+        return ::MoveFileExA(temporary.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)
+                   ? 0
+                   : ::GetLastError();
+    });
+    if (moveError != 0) {
+        throwCannotCreate(path, moveError, "MoveFileExA");
     }
     temporary.keep();
+}
+
+void replaceFileContent(const std::string& path, std::string_view bytes) {
+    replaceFileContentWith(&::CreateFileA, kBusyFileWait, path, bytes);
 }
 
 }  // namespace tolvek
