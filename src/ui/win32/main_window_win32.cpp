@@ -79,7 +79,7 @@ std::string memoDisplayText(const std::string& bytes) {
     return text;
 }
 
-MainWindow::MainWindow(TApplication& application, std::function<void()> onClose,
+MainWindow::MainWindow(TApplication& application, HWND owner, std::function<void()> onClose,
                        std::function<void()> onEndSession)
     : application_(application),
       onClose_(std::move(onClose)),
@@ -98,8 +98,8 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose,
 
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);
     window_ = UniqueWindow(::CreateWindowExA(
-        0, kMainWindowClass, kApplicationTitle, kMainWindowStyle, kWindowLeft, kWindowTop,
-        kWindowWidth, kWindowHeight, nullptr, nullptr, instance, this));
+        WS_EX_APPWINDOW, kMainWindowClass, kApplicationTitle, kMainWindowStyle, kWindowLeft,
+        kWindowTop, kWindowWidth, kWindowHeight, owner, nullptr, instance, this));
     if (window_.get() == nullptr) {
         throw failureOf("CreateWindowExA", ::GetLastError());
     }

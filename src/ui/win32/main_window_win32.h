@@ -11,6 +11,9 @@
 // the memo as bytes. Both grow with the text height when the screen is not at 96 pixels per
 // inch; the window's own size never does.
 //
+// The window is owned by the program's hidden application window, as the boxes are, and keeps
+// a taskbar button of its own (WS_EX_APPWINDOW), which an owned window would otherwise lack.
+//
 // Closing the window (its close box, the system menu, WM_CLOSE) runs `onClose` and destroys
 // nothing: the program's ending does that. A session that ends (log off, shut down) runs
 // `onEndSession` before the system ends the process.
@@ -40,8 +43,8 @@ inline constexpr int kMemoId = 1;
 
 class MainWindow final : public FormHost, public LabelView, public MemoView {
   public:
-    // Creates the window, hidden; a Failure naming the call when it cannot.
-    MainWindow(TApplication& application, std::function<void()> onClose,
+    // Creates the window, hidden, owned by `owner`; a Failure naming the call when it cannot.
+    MainWindow(TApplication& application, HWND owner, std::function<void()> onClose,
                std::function<void()> onEndSession);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;

@@ -10,16 +10,10 @@
 #include "app/error_text.h"
 #include "platform/serial_backend.h"
 #include "platform/win32/console_events_win32.h"
+#include "platform/win32/full_path_win32.h"
 
 namespace tolvek {
 namespace {
-
-// The folder as a full path, so that messages name the files wholly (C:\Peso.txt).
-std::string fullFolder(const std::string& dir) {
-    char full[MAX_PATH * 4];
-    const DWORD length = ::GetFullPathNameA(dir.c_str(), sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full ? std::string(full, length) : dir;
-}
 
 std::string moduleName() {
     char path[MAX_PATH * 4];
@@ -41,9 +35,10 @@ Win32Program::Win32Program(const Options& options, std::ostream& overflow)
           }
       }) {
     window_ = std::make_unique<MainWindow>(
-        application_, [this] { requestEnd(); }, [this] { endSession(); });
+        application_, boxes_.applicationWindow(), [this] { requestEnd(); },
+        [this] { endSession(); });
     form_ = std::make_unique<TTolvek1s>(*window_, *serial_,
-                                        FormFiles::inFolder(fullFolder(options.dir), '\\'),
+                                        FormFiles::inFolder(fullPathName(options.dir), '\\'),
                                         FormViews{window_.get(), window_.get(), &ticks_});
     window_->setMemoModel(form_->Memo1.get());
     console_ = std::make_unique<ConsoleEvents>(window_->handle(), WM_CLOSE);

@@ -79,6 +79,9 @@ TEST_F(Win32ProgramTest, WindowOpensWithItsStoredSettings) {
         EXPECT_EQ(style & bit, bit) << std::hex << bit;
     }
     EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    // Owned by the hidden application window, with a taskbar button of its own.
+    EXPECT_EQ(::GetWindow(main, GW_OWNER), program->boxes().applicationWindow());
+    EXPECT_EQ(::GetWindowLongPtrA(main, GWL_EXSTYLE) & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
     EXPECT_EQ(::GetClassLongPtrA(main, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
     EXPECT_NE(::GetClassLongPtrA(main, GCLP_HICON), 0);
     LOGFONTA font{};
