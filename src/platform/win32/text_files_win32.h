@@ -25,9 +25,11 @@ struct BusyFileWait {
     std::chrono::milliseconds pause;
 };
 
-// Tens of milliseconds: a reader's open and read take far less, and a tick stays short.
+// Tens of milliseconds: a reader's open and read take far less, and a tick stays short. A
+// reader that reopens the file without pause takes it again within a few milliseconds, so
+// the tries come every millisecond (every tick of the system's timer, where it is coarser).
 inline constexpr BusyFileWait kBusyFileWait{std::chrono::milliseconds(60),
-                                            std::chrono::milliseconds(5)};
+                                            std::chrono::milliseconds(1)};
 // No second try.
 inline constexpr BusyFileWait kNoBusyFileWait{std::chrono::milliseconds(0),
                                               std::chrono::milliseconds(0)};
