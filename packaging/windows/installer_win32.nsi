@@ -40,6 +40,8 @@ Unicode true
 !define EXIT_BAD_OPTION 2
 
 Name "Tolvek1s"
+Caption "Tolvek1s Setup"
+UninstallCaption "Tolvek1s Uninstall"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Tolvek1s"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -535,7 +537,8 @@ Function CreateDataFile
 FunctionEnd
 
 ; Lets every local user (the Users group) modify the file, at medium integrity so that
-; programs that are not elevated may write it.
+; programs that are not elevated may write it (a file an elevated program creates in C:\ is
+; otherwise labelled high integrity, which they may not write up to).
 Function GrantUsers
   Exch $R0
   ${ForEach} $R1 0 1 + 1
@@ -544,9 +547,11 @@ Function GrantUsers
     ${Else}
       StrCpy $R2 `"$SYSDIR\icacls.exe" "$R0" /setintegritylevel M`
     ${EndIf}
-    ClearErrors
-    ExecWait $R2 $R3
-    ${If} ${Errors}
+    ; nsExec runs it without a console window; it leaves the exit code, or "error" when the
+    ; program could not be started.
+    nsExec::Exec $R2
+    Pop $R3
+    ${If} $R3 == "error"
       ${LOG} "$R2 -> could not be started"
     ${Else}
       ${LOG} "$R2 -> exit code $R3"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,58 @@ TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
     EXPECT_FALSE(fs::exists(wine.driveC().file("ConfigPorta.txt")));
     EXPECT_FALSE(fs::exists(wine.driveC().file("Peso.txt")));
     EXPECT_FALSE(setup.registered()) << setup.registryEntry();
+}
+
+// The ports Windows reports, as a serial driver lists them; written into the copy's registry
+// before its server starts (the key is volatile: `reg add` cannot make it).
+void reportSerialPorts(const WineSession& wine, const std::vector<std::string>& ports) {
+    std::string key = "\n[Hardware\\\\Devicemap\\\\Serialcomm] 1700000000\n";
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        key += "\"\\\\Device\\\\Serial" + std::to_string(i) + "\"=\"" + ports[i] + "\"\n";
+    }
+    std::ofstream(wine.prefix() + "/system.reg", std::ios::app) << key;
+}
+
+// The port page as a shop user meets it, by keyboard: it lists the ports Windows reports
+// before COM1 to COM9, refuses a name longer than four characters with a message and stays
+// open, and writes the line chosen in its lists.
+TEST(Installer, PortPageRefusesALongPortNameAndWritesTheChosenLine) {
+    WineSession wine;
+    Installation setup(wine);
+    reportSerialPorts(wine, {"COM10", "COM4"});
+    writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
+    const auto program = wine.startProgram(setupProgram());
+    // The title has a space after it while a page shows; a message box has none.
+    const auto setupWindows = [&] { return wine.windowsTitled("Tolvek1s Setup ?"); };
+    const auto keys = [&](std::vector<std::string> names) {
+        const std::vector<std::string> windows = setupWindows();
+        if (!windows.empty()) {
+            names.insert(names.begin(), {"windowactivate", "--sync", windows.back(), "key"});
+            wine.xdotool(std::move(names));
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] { return setupWindows().size() == 1; }, kSetupDeadline))
+        << wine.log();
+
+    // The licence, the components, then the port page: the new settings, the first port listed.
+    keys({"Return", "Return", "alt+u", "alt+p", "Home", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return setupWindows().size() == 2; }, kFewTicks))
+        << "no message about COM10";
+    keys({"Return"});
+    ASSERT_TRUE(waitUntil([&] { return setupWindows().size() == 1; }, kFewTicks));
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
+
+    // COM4, 9600, space, 5, 2: the second port and the ends of the lists; then install.
+    keys({"alt+p", "Down", "alt+r", "End", "alt+a", "End", "alt+d", "Home", "alt+s", "End",
+          "Return"});
+    ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
+    // Close, once the files are in place; each try waits a moment for the setup to end.
+    for (int attempt = 0; attempt < 20 && !program->waitForExit(1500ms).has_value(); ++attempt) {
+        keys({"Return"});
+    }
+    ASSERT_TRUE(program->waitForExit(kFewTicks).has_value()) << wine.log();
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
 }
 
 }  // namespace

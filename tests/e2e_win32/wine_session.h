@@ -126,8 +126,11 @@ class WineSession {
     }
 
     // The visible top-level windows titled exactly "Tolvek1s": the main window and the boxes.
-    std::vector<std::string> windowsTitledTolvek1s() const {
-        return desktop_.windowsTitled("Tolvek1s");
+    std::vector<std::string> windowsTitledTolvek1s() const { return windowsTitled("Tolvek1s"); }
+
+    // The visible top-level windows titled exactly `title`.
+    std::vector<std::string> windowsTitled(const std::string& title) const {
+        return desktop_.windowsTitled(title);
     }
 
     // "WIDTHxHEIGHT" of a window's client area as X sees it.
