@@ -8,6 +8,9 @@
 ;             [/AUTOSTART=1|0]; an invalid value ends it with exit code 2 before anything is
 ;             installed, the reason in install.log.
 
+; Debian's 32-bit stubs do not run under a Wine without 32-bit support, and shop PCs are 64-bit.
+; The port page (nsDialogs) and the rights commands (nsExec) use the amd64-unicode plug-ins
+; that Debian's nsis-common ships; the rest is built-in instructions and headers.
 Target amd64-unicode
 Unicode true
 
