@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/error_text.h"
@@ -28,10 +29,10 @@ void TApplication::showException(std::string_view message) {
         return;
     }
     const std::string text = errorBoxText(message);
-    if (overflowed(text)) {
+    if (heldBack(BoxKind::Error, text)) {
         return;
     }
-    const OpenBox counted(openBoxes_);
+    const OpenBox listed(open_, BoxKind::Error, text);
     boxes_.showErrorBox(text);
 }
 
@@ -39,16 +40,19 @@ bool TApplication::messageDlg(std::string_view text) {
     if (terminated_) {
         return false;
     }
-    if (overflowed(text)) {
+    if (heldBack(BoxKind::Message, text)) {
         return false;
     }
-    const OpenBox counted(openBoxes_);
+    const OpenBox listed(open_, BoxKind::Message, text);
     boxes_.showMessageDialog(std::string(text));
     return true;
 }
 
-bool TApplication::overflowed(std::string_view text) {
-    if (openBoxes_ < kMaxOpenBoxes) {
+bool TApplication::heldBack(BoxKind kind, std::string_view text) {
+    const bool sameCauseOpen = std::any_of(open_.begin(), open_.end(), [&](const ShownBox& box) {
+        return box.kind == kind && (kind == BoxKind::Message || box.text == text);
+    });
+    if (!sameCauseOpen && openBoxes() < kMaxOpenBoxes) {
         return false;
     }
     // A write that failed before (standard error on a pipe whose reader has gone, a full
@@ -56,6 +60,16 @@ bool TApplication::overflowed(std::string_view text) {
     overflow_.clear();
     overflow_ << kApplicationTitle << ": " << text << std::endl;
     return true;
+}
+
+TApplication::OpenBox::OpenBox(std::vector<ShownBox>& open, BoxKind kind, std::string_view text)
+    : open_(open) {
+    open_.push_back({kind, std::string(text)});
+}
+
+// Boxes close innermost first: each show call returns only after those opened above it.
+TApplication::OpenBox::~OpenBox() {
+    open_.pop_back();
 }
 
 void TApplication::terminate() {

@@ -4,12 +4,16 @@
 // how many boxes stand open at once.
 //
 // Boxes are modal and ticks keep running inside them, so a tick may run a whole nested cycle
-// that opens another box on top. At most kMaxOpenBoxes stand open; what would open one more
-// is written to the overflow stream instead.
+// that opens another box on top. One box stands for one cause: while an error box with the
+// same text, or any message dialog, is open, what would open another is written to the
+// overflow stream (standard error) instead, and the tick runs on as before; a box for another
+// text still opens on top. At most kMaxOpenBoxes stand open; what would open one more goes to
+// the overflow stream as well. Once a box has been answered, the next one for its cause opens.
 
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvek {
 
@@ -41,34 +45,41 @@ class TApplication {
     // The error box for a failure's message, with the full-stop rule.
     void showException(std::string_view message);
 
-    // The message dialog. False when it did not open: at the cap (the text went to the
-    // overflow stream) or once the end has been requested.
+    // The message dialog. False when it did not open: while another one is open or at the
+    // cap (the text went to the overflow stream), or once the end has been requested.
     bool messageDlg(std::string_view text);
 
     // Sets the end mark and closes every open box without an answer. Idempotent.
     void terminate();
     bool terminated() const { return terminated_; }
-    int openBoxes() const { return openBoxes_; }
+    int openBoxes() const { return static_cast<int>(open_.size()); }
 
   private:
-    // Counts a box for as long as it stands open.
+    enum class BoxKind { Error, Message };
+    struct ShownBox {
+        BoxKind kind;
+        std::string text;
+    };
+
+    // Lists a box for as long as it stands open.
     class OpenBox {
       public:
-        explicit OpenBox(int& count) : count_(count) { ++count_; }
-        ~OpenBox() { --count_; }
+        OpenBox(std::vector<ShownBox>& open, BoxKind kind, std::string_view text);
+        ~OpenBox();
         OpenBox(const OpenBox&) = delete;
         OpenBox& operator=(const OpenBox&) = delete;
 
       private:
-        int& count_;
+        std::vector<ShownBox>& open_;
     };
 
-    // At the cap, writes `text` to the overflow stream instead of a box and returns true.
-    bool overflowed(std::string_view text);
+    // True when a box of `kind` for `text` must not open: one for the same cause is open, or
+    // the cap is reached. `text` then goes to the overflow stream.
+    bool heldBack(BoxKind kind, std::string_view text);
 
     BoxPresenter& boxes_;
     std::ostream& overflow_;
-    int openBoxes_ = 0;
+    std::vector<ShownBox> open_;  // lowest first
     bool terminated_ = false;
 };
 

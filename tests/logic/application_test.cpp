@@ -59,11 +59,50 @@ TEST_F(Application, FailureLeavingATickGoesToAnErrorBoxWithTheFullStopRule) {
     EXPECT_EQ(app.openBoxes(), 0);
 }
 
+// A failure that recurs while its box waits gets no second box: the tick runs its whole cycle
+// and the line goes to standard error. Another failure opens its own box on top; once a box
+// has been answered, the next failure of its kind opens one again.
+TEST_F(Application, OneBoxStandsOpenForEachCause) {
+    int cycles = 0;
+    int errorNumber = 2;
+    timer.setOnTimer([&] {
+        ++cycles;
+        throw EComPort(CE_OpenFailed, errorNumber);
+    });
+    boxes.whileOpen = [&] {
+        if (cycles < 4) {  // three more ticks while the first box waits
+            while (cycles < 4) {
+                app.dispatchTick(timer);
+            }
+            errorNumber = 16;  // then another cause: its box opens on top of the first
+            app.dispatchTick(timer);
+        }
+    };
+    app.dispatchTick(timer);
+    EXPECT_EQ(cycles, 5);
+    EXPECT_EQ(boxes.deepest, 2);
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{
+                               "error: Unable to open com port (Error: 2)",
+                               "error: Unable to open com port (Error: 16)",
+                           }));
+    const std::string line = "Tolvek1s: Unable to open com port (Error: 2)\n";
+    EXPECT_EQ(overflow.str(), line + line + line);
+    EXPECT_EQ(app.openBoxes(), 0);
+
+    // Answered: the same failure opens a box again.
+    errorNumber = 2;
+    app.dispatchTick(timer);
+    EXPECT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown.back(), "error: Unable to open com port (Error: 2)");
+}
+
+// Different failures stack up to the cap; a tick at the cap still runs its whole cycle and its
+// failure goes to standard error.
 TEST_F(Application, TicksRunNestedWhileBoxesWaitAndAtMostTenStandOpen) {
     int cycles = 0;
     timer.setOnTimer([&] {
         ++cycles;
-        throw EComPort(CE_OpenFailed, 2);
+        throw EComPort(CE_OpenFailed, cycles);
     });
     // The topmost box keeps delivering ticks until 14 cycles have run.
     boxes.whileOpen = [&] {
@@ -76,13 +115,11 @@ TEST_F(Application, TicksRunNestedWhileBoxesWaitAndAtMostTenStandOpen) {
     EXPECT_EQ(cycles, 14);
     EXPECT_EQ(boxes.deepest, kMaxOpenBoxes);
     EXPECT_EQ(boxes.shown.size(), 10u);
-    // The tick at the cap still ran a whole cycle; its failure went to standard error.
-    const std::string line = "Tolvek1s: Unable to open com port (Error: 2)\n";
-    std::string expected;
-    for (int i = 0; i < 4; ++i) {
-        expected += line;
-    }
-    EXPECT_EQ(overflow.str(), expected);
+    EXPECT_EQ(overflow.str(),
+              "Tolvek1s: Unable to open com port (Error: 11)\n"
+              "Tolvek1s: Unable to open com port (Error: 12)\n"
+              "Tolvek1s: Unable to open com port (Error: 13)\n"
+              "Tolvek1s: Unable to open com port (Error: 14)\n");
     EXPECT_EQ(app.openBoxes(), 0);
 }
 
@@ -94,7 +131,7 @@ TEST_F(Application, OverflowGoesOnAfterAFailedWrite) {
         throw EComPort(CE_OpenFailed, 2);
     });
     boxes.whileOpen = [&] {
-        while (cycles < 12) {
+        while (cycles < 3) {
             overflow.setstate(std::ios::badbit);
             app.dispatchTick(timer);
         }
@@ -105,20 +142,25 @@ TEST_F(Application, OverflowGoesOnAfterAFailedWrite) {
               "Tolvek1s: Unable to open com port (Error: 2)\n");
 }
 
-TEST_F(Application, MessagesShareTheCapAndReportWhetherTheyOpened) {
-    int attempts = 0;
+// While a message dialog is open, a second one goes to standard error and reports that it did
+// not open; error boxes still open on top of it, and it counts towards the cap.
+TEST_F(Application, OneMessageAtATimeAndMessagesShareTheCap) {
     std::vector<bool> opened;  // in the order the calls returned: innermost first
+    int errors = 0;
     boxes.whileOpen = [&] {
-        while (attempts < 11) {
-            ++attempts;
+        if (boxes.open == 1) {
             opened.push_back(app.messageDlg("Configure"));
         }
+        if (errors < 10) {  // each error box opens the next one inside it
+            ++errors;
+            app.showException("failure " + std::to_string(errors));
+        }
     };
-    ++attempts;
     opened.push_back(app.messageDlg("Configure"));
-    EXPECT_EQ(opened, std::vector<bool>(
-                          {false, true, true, true, true, true, true, true, true, true, true}));
-    EXPECT_EQ(overflow.str(), "Tolvek1s: Configure\n");
+    EXPECT_EQ(opened, (std::vector<bool>{false, true}));
+    EXPECT_EQ(boxes.deepest, kMaxOpenBoxes);
+    EXPECT_EQ(boxes.shown.size(), 10u);  // the message and nine error boxes
+    EXPECT_EQ(overflow.str(), "Tolvek1s: Configure\nTolvek1s: failure 10.\n");
 }
 
 TEST_F(Application, EndClosesTheBoxesOnceAndStopsFurtherTicksAndBoxes) {
