@@ -1,6 +1,7 @@
 #include "platform/program_entry.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <cstdlib>
 #include <exception>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/one_copy.h"
 #include "app/options.h"
 #include "base/failure.h"
+#include "platform/posix/folder_claim_posix.h"
 #include "platform/posix/termination_signals_posix.h"
 #include "ui/qt/program.h"
+#include "ui/qt/running_copy.h"
 
 namespace tolvek {
 namespace {
@@ -47,6 +51,19 @@ ProgramDefaults programDefaults(const std::optional<std::string>& menuFolder) {
     return defaults;
 }
 
+// Another copy runs for the folder: it is asked to come to the front, and this start ends
+// without a window, a file or the port.
+int handOverToRunningCopy(std::string programName, const std::string& dir,
+                          const QString& serverName) {
+    int argc = 1;
+    char* argv[] = {programName.data(), nullptr};
+    const QCoreApplication core(argc, argv);
+    if (!askToRaise(serverName)) {
+        std::cerr << "tolvek1s: " << anotherCopyRunsText(dir) << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
@@ -70,6 +87,30 @@ int runProgram(int argc, char** argv) {
         return 0;
     }
 
+    // Before Qt starts: the menu start's folder is made, --dir must name a folder, and the
+    // folder is claimed for this copy. A fault here is reported once Qt runs, in its box.
+    std::optional<FolderClaim> claim;
+    QString serverName;
+    std::exception_ptr startFault;
+    try {
+        if (menuFolder && options.dir == *menuFolder) {
+            std::filesystem::create_directories(*menuFolder);  // the first start makes it
+        }
+        const std::string refusal = folderOptionError(options.dir, folderKindOf(options.dir));
+        if (!refusal.empty()) {
+            std::cerr << "tolvek1s: " << refusal << '\n';
+            return kExitUsage;
+        }
+        serverName =
+            QString::fromStdString(localServerName(folderKey(folderIdentity(options.dir))));
+        claim = FolderClaim::take(options.dir);
+        if (!claim) {
+            return handOverToRunningCopy(programName, options.dir, serverName);
+        }
+    } catch (...) {
+        startFault = std::current_exception();
+    }
+
     // Qt gets the program name and its own options only.
     std::vector<std::string> qtArgs{programName};
     qtArgs.insert(qtArgs.end(), options.frameworkArgs.begin(), options.frameworkArgs.end());
@@ -91,9 +132,19 @@ int runProgram(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvek1s")));
 
     std::unique_ptr<QtProgram> program;
+    // Serves the requests of later starts for this folder until the program ends.
+    std::unique_ptr<RaiseServer> raiseServer;
     try {
-        if (menuFolder && options.dir == *menuFolder) {
-            std::filesystem::create_directories(*menuFolder);  // the first start makes it
+        if (startFault) {
+            std::rethrow_exception(startFault);
+        }
+        raiseServer = std::make_unique<RaiseServer>(serverName, [&program] {
+            if (program != nullptr && !program->application().terminated()) {
+                bringToFront(program->window());
+            }
+        });
+        if (!raiseServer->listening()) {
+            std::cerr << "tolvek1s: " << raiseServer->error().toStdString() << '\n';
         }
         program = std::make_unique<QtProgram>(options, std::cerr);
     } catch (const Failure& failure) {
