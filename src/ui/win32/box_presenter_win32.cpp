@@ -10,12 +10,18 @@ namespace {
 
 constexpr char kApplicationWindowClass[] = "TApplication";
 
-// Disables every other visible, enabled top-level window of this thread for as long as a
-// box is open, then enables them again and gives the activation and the focus back.
+// For as long as a box is open: disables every other visible, enabled top-level window of
+// this thread but `mainWindow`, whose enabled controls are disabled instead (a disabled
+// window's close box does nothing, and Wine ignores the window manager's close for it); then
+// enables them again and gives the activation and the focus back.
 class OtherWindowsDisabled {
   public:
-    OtherWindowsDisabled() : active_(::GetActiveWindow()), focus_(::GetFocus()) {
-        ::EnumThreadWindows(::GetCurrentThreadId(), disable, reinterpret_cast<LPARAM>(this));
+    explicit OtherWindowsDisabled(HWND mainWindow)
+        : mainWindow_(mainWindow), active_(::GetActiveWindow()), focus_(::GetFocus()) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), disableWindow, reinterpret_cast<LPARAM>(this));
+        if (mainWindow_ != nullptr && ::IsWindow(mainWindow_)) {
+            ::EnumChildWindows(mainWindow_, disableControl, reinterpret_cast<LPARAM>(this));
+        }
     }
     ~OtherWindowsDisabled() {
         for (const HWND window : disabled_) {
@@ -34,14 +40,25 @@ class OtherWindowsDisabled {
     OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
 
   private:
-    static BOOL CALLBACK disable(HWND window, LPARAM self) {
-        if (::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+    void disable(HWND window) {
+        if (::IsWindowEnabled(window)) {
             ::EnableWindow(window, FALSE);
-            reinterpret_cast<OtherWindowsDisabled*>(self)->disabled_.push_back(window);
+            disabled_.push_back(window);
+        }
+    }
+    static BOOL CALLBACK disableWindow(HWND window, LPARAM self) {
+        auto& disabled = *reinterpret_cast<OtherWindowsDisabled*>(self);
+        if (window != disabled.mainWindow_ && ::IsWindowVisible(window)) {
+            disabled.disable(window);
         }
         return TRUE;
     }
+    static BOOL CALLBACK disableControl(HWND control, LPARAM self) {
+        reinterpret_cast<OtherWindowsDisabled*>(self)->disable(control);
+        return TRUE;
+    }
 
+    HWND mainWindow_;
     HWND active_;
     HWND focus_;
     std::vector<HWND> disabled_;
@@ -116,7 +133,7 @@ Win32BoxPresenter::Win32BoxPresenter() {
 
 void Win32BoxPresenter::showErrorBox(const std::string& text) {
     ListedBox listed(open_);
-    const OtherWindowsDisabled disabled;
+    const OtherWindowsDisabled disabled(mainWindow_);
     HWND& box = listed.window();
     const BoxWindowCatcher catcher(box);
     ::MessageBoxA(applicationWindow_.get(), text.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
@@ -124,7 +141,7 @@ void Win32BoxPresenter::showErrorBox(const std::string& text) {
 
 void Win32BoxPresenter::showMessageDialog(const std::string& text) {
     ListedBox listed(open_);
-    const OtherWindowsDisabled disabled;
+    const OtherWindowsDisabled disabled(mainWindow_);
     HWND& box = listed.window();
     runMessageDialog(applicationWindow_.get(), text, [&box](HWND dialog) { box = dialog; });
 }
@@ -134,6 +151,12 @@ void Win32BoxPresenter::closeAllBoxes() {
         if (*it != nullptr && ::IsWindow(*it)) {
             ::EndDialog(*it, 0);
         }
+    }
+}
+
+void Win32BoxPresenter::raiseBoxes() const {
+    for (const HWND box : openBoxes()) {
+        ::SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 

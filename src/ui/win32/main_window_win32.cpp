@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/form_layout.h"
+#include "ui/win32/box_presenter_win32.h"
 #include "ui/win32/window_class_win32.h"
 
 namespace tolvek {
@@ -79,9 +80,10 @@ std::string memoDisplayText(const std::string& bytes) {
     return text;
 }
 
-MainWindow::MainWindow(TApplication& application, HWND owner, std::function<void()> onClose,
-                       std::function<void()> onEndSession)
+MainWindow::MainWindow(TApplication& application, Win32BoxPresenter& boxes,
+                       std::function<void()> onClose, std::function<void()> onEndSession)
     : application_(application),
+      boxes_(boxes),
       onClose_(std::move(onClose)),
       onEndSession_(std::move(onEndSession)) {
     registerWindowClass(kMainWindowClass, routeMessages<MainWindow>,
@@ -97,9 +99,10 @@ MainWindow::MainWindow(TApplication& application, HWND owner, std::function<void
     labelBounds_ = rectOf(label);
 
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    window_ = UniqueWindow(::CreateWindowExA(
-        WS_EX_APPWINDOW, kMainWindowClass, kApplicationTitle, kMainWindowStyle, kWindowLeft,
-        kWindowTop, kWindowWidth, kWindowHeight, owner, nullptr, instance, this));
+    window_ = UniqueWindow(::CreateWindowExA(WS_EX_APPWINDOW, kMainWindowClass, kApplicationTitle,
+                                             kMainWindowStyle, kWindowLeft, kWindowTop,
+                                             kWindowWidth, kWindowHeight,
+                                             boxes_.applicationWindow(), nullptr, instance, this));
     if (window_.get() == nullptr) {
         throw failureOf("CreateWindowExA", ::GetLastError());
     }
@@ -114,9 +117,11 @@ MainWindow::MainWindow(TApplication& application, HWND owner, std::function<void
     }
     ::SendMessageA(memo_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     ::SendMessageA(memo_, EM_SETLIMITTEXT, 0, 0);
+    boxes_.setMainWindow(window_.get());
 }
 
 MainWindow::~MainWindow() {
+    boxes_.setMainWindow(nullptr);
     window_.reset();
 }
 
@@ -233,6 +238,20 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                 restoredOuterHeight_ = outer.bottom - outer.top;
             }
             break;
+        case WM_MOUSEACTIVATE:
+            if (boxes_.boxesOpen()) {
+                return MA_NOACTIVATE;
+            }
+            break;
+        case WM_ACTIVATE:
+            // Raised once the activation is done: it brings this window to the top first.
+            if (LOWORD(wParam) != WA_INACTIVE && boxes_.boxesOpen()) {
+                ::PostMessageA(window, kRaiseBoxesMessage, 0, 0);
+            }
+            break;
+        case kRaiseBoxesMessage:
+            boxes_.raiseBoxes();
+            return 0;
         case WM_CLOSE:
             if (onClose_) {
                 onClose_();

@@ -14,9 +14,17 @@
 // The window is owned by the program's hidden application window, as the boxes are, and keeps
 // a taskbar button of its own (WS_EX_APPWINDOW), which an owned window would otherwise lack.
 //
-// Closing the window (its close box, the system menu, WM_CLOSE) runs `onClose` and destroys
-// nothing: the program's ending does that. A session that ends (log off, shut down) runs
-// `onEndSession` before the system ends the process.
+// While boxes are open the window stays enabled, so that it can always be closed, and the box
+// presenter disables its controls. A click in it then does not activate it (the boxes stay
+// in front and the click on its close box still works); when it is activated all the same
+// (the taskbar, Alt+Tab), it raises the open boxes above itself once the activation is
+// done, leaving the activation where it is, so that Alt+F4 closes it and the boxes stay in
+// sight.
+//
+// Closing the window (its close box, the system menu, Alt+F4, the window manager's close,
+// WM_CLOSE), with or without boxes open, runs `onClose` and destroys nothing: the program's
+// ending does that. A session that ends (log off, shut down) runs `onEndSession` before the
+// system ends the process.
 
 #include <functional>
 #include <string>
@@ -32,6 +40,7 @@
 namespace tolvek {
 
 class TApplication;
+class Win32BoxPresenter;
 
 inline constexpr int kWindowLeft = 301;
 inline constexpr int kWindowTop = 171;
@@ -40,11 +49,13 @@ inline constexpr int kWindowHeight = 126;
 inline constexpr DWORD kMainWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 inline constexpr int kMemoId = 1;
+inline constexpr UINT kRaiseBoxesMessage = WM_APP + 2;
 
 class MainWindow final : public FormHost, public LabelView, public MemoView {
   public:
-    // Creates the window, hidden, owned by `owner`; a Failure naming the call when it cannot.
-    MainWindow(TApplication& application, HWND owner, std::function<void()> onClose,
+    // Creates the window, hidden, owned by the boxes' application window, and makes it the
+    // boxes' main window until it goes; a Failure naming the call when it cannot.
+    MainWindow(TApplication& application, Win32BoxPresenter& boxes, std::function<void()> onClose,
                std::function<void()> onEndSession);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
@@ -79,6 +90,7 @@ class MainWindow final : public FormHost, public LabelView, public MemoView {
     void memoEdited();
 
     TApplication& application_;
+    Win32BoxPresenter& boxes_;
     std::function<void()> onClose_;
     std::function<void()> onEndSession_;
     UniqueGdiObject font_;

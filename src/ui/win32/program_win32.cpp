@@ -35,8 +35,7 @@ Win32Program::Win32Program(const Options& options, std::ostream& overflow)
           }
       }) {
     window_ = std::make_unique<MainWindow>(
-        application_, boxes_.applicationWindow(), [this] { requestEnd(); },
-        [this] { endSession(); });
+        application_, boxes_, [this] { requestEnd(); }, [this] { endSession(); });
     form_ = std::make_unique<TTolvek1s>(*window_, *serial_,
                                         FormFiles::inFolder(fullPathName(options.dir), '\\'),
                                         FormViews{window_.get(), window_.get(), &ticks_});

@@ -4,10 +4,12 @@
 // loop until the end is requested, then shuts down (form components in their destruction
 // order, the port closing last) and returns the exit code.
 //
-// The end is requested by closing the main window (the user, the form after the
-// configuration message, WM_CLOSE from anywhere), by the console's Ctrl+C, Ctrl+Break or
-// closing, and by the session ending: every open box closes without an answer, a quit
-// message ends every running message loop. When the session ends the form is destroyed (or,
+// The end is requested by closing the main window (the user through its close box, system
+// menu, Alt+F4, the taskbar or the window manager, also while boxes are open; the form after
+// the configuration message; WM_CLOSE from anywhere, also inside a box's modal loop), by the
+// console's Ctrl+C, Ctrl+Break or closing, and by the session ending: every open box closes
+// without an answer, a quit message ends every running message loop, and run() returns 0
+// once the port is closed. When the session ends the form is destroyed (or,
 // while boxes still stand on the stack, its timer stopped and its port closed) before the
 // system may end the process.
 

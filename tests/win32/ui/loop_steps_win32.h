@@ -5,7 +5,7 @@
 // time per thread.
 //
 // Plus small look-ups on the boxes: a control's text, a window's title, the visible
-// top-level window of this thread with a given title.
+// top-level window of this thread with a given title, which of two windows stands above.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,17 @@ inline HWND threadWindowTitled(const std::string& title) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.second;
+}
+
+// True when `upper` stands above `lower` in the order of the windows on the screen.
+inline bool isAbove(HWND upper, HWND lower) {
+    for (HWND below = ::GetWindow(upper, GW_HWNDNEXT); below != nullptr;
+         below = ::GetWindow(below, GW_HWNDNEXT)) {
+        if (below == lower) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The first child of `window` whose style has all of `styleBits` (with `mask` applied).

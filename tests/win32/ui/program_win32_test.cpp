@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,8 +48,35 @@ class Win32ProgramTest : public ::testing::Test {
         return std::make_unique<Win32Program>(options, overflow);
     }
     void configure(const std::string& line) {
-        test::writeBytes(folder.file("ConfigPorta.txt"), line + "\r\n");
+        std::filesystem::remove_all(configPath());
+        test::writeBytes(configPath(), line + "\r\n");
     }
+    // A folder in place of the configuration file: every tick fails with "File access denied."
+    void makeConfigurationAFolder() {
+        std::filesystem::remove_all(configPath());
+        std::filesystem::create_directory(configPath());
+    }
+    // A step that opens a box of another cause on top of the absent port's: once that box is
+    // open, the configuration file becomes a folder. True once both stand open.
+    bool secondCauseOpened(Win32Program& program) {
+        const std::size_t open = program.boxes().openBoxes().size();
+        if (open == 1 && !std::filesystem::is_directory(configPath())) {
+            makeConfigurationAFolder();
+        }
+        return open >= 2;
+    }
+    // The lines the overflow stream got that read `line`.
+    int overflowLines(const std::string& line) const {
+        const std::string text = overflow.str();
+        const std::string wanted = "Tolvek1s: " + line + "\n";
+        int count = 0;
+        for (std::size_t at = text.find(wanted); at != std::string::npos;
+             at = text.find(wanted, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    std::string configPath() const { return folder.file("ConfigPorta.txt"); }
     // Runs the program with `step` taken inside its loops; ends it at the deadline.
     static int runWith(Win32Program& program, std::function<bool()> step) {
         const test::LoopSteps steps(std::move(step), [&program] { program.requestEnd(); });
@@ -210,64 +240,192 @@ TEST_F(Win32ProgramTest, MemoGivesBackItsBytesAndTakesTheUsersEdits) {
     EXPECT_EQ(memo.Text(), "01\r\n45p\xE9\r\nx");
 }
 
-// A port that cannot be opened fails every tick: boxes stack, ticks run nested in them, and
-// at ten the failures go to the overflow stream. Only the topmost box takes input. Closing
-// the main window ends everything.
-TEST_F(Win32ProgramTest, ErrorBoxesStackWhileTicksRunNestedAndAtMostTenStandOpen) {
+// A port that cannot be opened fails every tick, but one box stands for it: the ticks run
+// nested in its loop and write the failure to the overflow stream. Another failure opens its
+// own box on top. Only the topmost box takes input; the main window stays enabled with its
+// memo disabled. Once both are answered everything takes input again.
+TEST_F(Win32ProgramTest, OneBoxStandsForACauseAndAnotherCauseOpensOnTop) {
     configure("mode:com1,4800,n,8,1");
     auto program = start();
     program->form().Timer1->setInterval(10);
     Win32BoxPresenter& boxes = program->boxes();
     const HWND main = program->window().handle();
+    const HWND memo = program->window().memo();
+    const std::string portFailure = "Unable to open com port (Error: 2)";
+    std::size_t mostBoxesForOneCause = 0;
     std::vector<HWND> seen;
+    bool answered = false;
 
-    EXPECT_EQ(runWith(*program,
-                      [&] {
-                          if (boxes.openBoxes().size() < 10 || overflow.str().size() < 100) {
-                              return false;
-                          }
-                          seen = boxes.openBoxes();
-                          const HWND top = seen.back();
-                          EXPECT_EQ(test::windowText(top), "Tolvek1s");
-                          EXPECT_EQ(test::controlText(top, 0xFFFF),
-                                    "Unable to open com port (Error: 2)");
-                          EXPECT_TRUE(::IsWindowEnabled(top));
-                          EXPECT_FALSE(::IsWindowEnabled(seen.front()));
-                          EXPECT_FALSE(::IsWindowEnabled(main));
-                          ::PostMessageA(main, WM_CLOSE, 0, 0);
-                          return true;
-                      }),
-              0);
+    EXPECT_EQ(
+        runWith(*program,
+                [&] {
+                    const std::vector<HWND> open = boxes.openBoxes();
+                    if (!std::filesystem::is_directory(configPath())) {
+                        mostBoxesForOneCause = std::max(mostBoxesForOneCause, open.size());
+                        if (overflowLines(portFailure) >= 5) {
+                            makeConfigurationAFolder();
+                        }
+                        return false;
+                    }
+                    if (seen.empty()) {
+                        if (open.size() < 2 || overflowLines("File access denied.") < 3) {
+                            return false;
+                        }
+                        seen = open;
+                        EXPECT_EQ(test::controlText(open[0], 0xFFFF), portFailure);
+                        EXPECT_EQ(test::controlText(open[1], 0xFFFF), "File access denied.");
+                        EXPECT_FALSE(::IsWindowEnabled(open[0]));
+                        EXPECT_TRUE(::IsWindowEnabled(open[1]));
+                        EXPECT_TRUE(::IsWindowEnabled(main));
+                        EXPECT_FALSE(::IsWindowEnabled(memo));
+                        EXPECT_EQ(
+                            ::SendMessageA(main, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(main),
+                                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+                            MA_NOACTIVATE);
+                        // The user answers both; no tick comes to open them again.
+                        program->form().Timer1->setEnabled(false);
+                    }
+                    if (!open.empty()) {
+                        ::PostMessageA(::GetDlgItem(open.back(), IDOK), WM_KEYDOWN, VK_RETURN, 0);
+                        return false;
+                    }
+                    answered = true;
+                    EXPECT_TRUE(::IsWindowEnabled(main));
+                    EXPECT_TRUE(::IsWindowEnabled(memo));
+                    EXPECT_EQ(::GetActiveWindow(), main);
+                    EXPECT_EQ(::GetFocus(), memo);
+                    EXPECT_EQ(::SendMessageA(main, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(main),
+                                             MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+                              MA_ACTIVATE);
+                    program->requestEnd();
+                    return true;
+                }),
+        0);
 
-    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(mostBoxesForOneCause, 1u);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(overflow.str().rfind("Tolvek1s: " + portFailure + "\n", 0), 0u);
     EXPECT_TRUE(boxes.openBoxes().empty());
-    EXPECT_EQ(overflow.str().rfind("Tolvek1s: Unable to open com port (Error: 2)\n", 0), 0u);
     EXPECT_FALSE(program->formAlive());
 }
 
-// Three configuration messages stand stacked; the user answers the topmost with Enter, its
-// cycle closes the main window, the two others close without an answer and the program ends.
-TEST_F(Win32ProgramTest, AnsweringTheTopmostOfThreeMessagesEndsTheProgram) {
+// With three boxes of three causes open (the absent port, a folder for the configuration
+// file, the configuration message), the main window can still be closed however the user
+// does it: the program ends with 0, every box closes without an answer, the form and its
+// port are gone. Activated (as from the taskbar), the main window keeps the activation and
+// raises the boxes above itself, so that Alt+F4 closes it.
+TEST_F(Win32ProgramTest, ClosingTheMainWindowWithBoxesOpenEndsTheProgram) {
+    const auto postToMain = [](UINT message, WPARAM wParam) {
+        return [message, wParam](HWND main) { ::PostMessageA(main, message, wParam, 0); };
+    };
+    const struct {
+        const char* name;
+        bool activateFirst;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"WM_CLOSE", false, postToMain(WM_CLOSE, 0)},
+        {"close box", false, postToMain(WM_SYSCOMMAND, SC_CLOSE)},
+        {"Alt+F4 once activated", true,
+         [](HWND) {
+             INPUT keys[4]{};
+             const WORD strokes[4][2] = {
+                 {VK_MENU, 0}, {VK_F4, 0}, {VK_F4, KEYEVENTF_KEYUP}, {VK_MENU, KEYEVENTF_KEYUP}};
+             for (int i = 0; i < 4; ++i) {
+                 keys[i].type = INPUT_KEYBOARD;
+                 keys[i].ki.wVk = strokes[i][0];
+                 keys[i].ki.dwFlags = strokes[i][1];
+             }
+             ::SendInput(4, keys, sizeof(INPUT));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure("mode:com1,4800,n,8,1");
+        auto program = start();
+        program->form().Timer1->setInterval(10);
+        const HWND main = program->window().handle();
+        std::vector<HWND> open;
+        bool activated = !c.activateFirst;
+        EXPECT_EQ(runWith(*program,
+                          [&] {
+                              open = program->boxes().openBoxes();
+                              if (!secondCauseOpened(*program)) {
+                                  return false;
+                              }
+                              if (open.size() == 2 && std::filesystem::is_directory(configPath())) {
+                                  configure("");  // the configuration message comes on top
+                              }
+                              if (open.size() < 3) {
+                                  return false;
+                              }
+                              if (!activated) {
+                                  if (::GetActiveWindow() != main) {
+                                      ::SetForegroundWindow(main);
+                                      return false;
+                                  }
+                                  for (const HWND box : open) {
+                                      if (!test::isAbove(box, main)) {
+                                          return false;
+                                      }
+                                  }
+                                  activated = true;
+                              }
+                              EXPECT_EQ(test::controlText(open[0], 0xFFFF),
+                                        "Unable to open com port (Error: 2)");
+                              EXPECT_EQ(test::controlText(open[1], 0xFFFF), "File access denied.");
+                              EXPECT_EQ(test::controlText(open[2], kMessageTextId),
+                                        kConfigureMessage);
+                              EXPECT_FALSE(::IsWindowEnabled(open[0]));
+                              EXPECT_FALSE(::IsWindowEnabled(open[1]));
+                              EXPECT_TRUE(::IsWindowEnabled(open[2]));
+                              EXPECT_TRUE(::IsWindowEnabled(main));
+                              EXPECT_FALSE(::IsWindowEnabled(program->window().memo()));
+                              c.close(main);
+                              return true;
+                          }),
+                  0);
+        EXPECT_TRUE(activated);
+        EXPECT_EQ(open.size(), 3u);
+        for (const HWND box : open) {
+            EXPECT_FALSE(::IsWindow(box));
+        }
+        EXPECT_TRUE(program->boxes().openBoxes().empty());
+        EXPECT_FALSE(program->formAlive());
+        EXPECT_TRUE(program->application().terminated());
+    }
+}
+
+// The configuration message opens once: while it waits, the ticks that find no port write
+// the message to the overflow stream. Answering it ends the program.
+TEST_F(Win32ProgramTest, TheConfigurationMessageOpensOnceAndAnsweringItEndsTheProgram) {
     configure("");
     auto program = start();
     program->form().Timer1->setInterval(10);
     Win32BoxPresenter& boxes = program->boxes();
+    std::size_t mostBoxes = 0;
 
     EXPECT_EQ(runWith(*program,
                       [&] {
-                          if (boxes.openBoxes().size() < 3) {
+                          const std::vector<HWND> open = boxes.openBoxes();
+                          mostBoxes = std::max(mostBoxes, open.size());
+                          if (open.empty() || overflowLines(kConfigureMessage) < 5) {
                               return false;
                           }
-                          program->form().Timer1->setEnabled(false);  // keep it at three
-                          const HWND top = boxes.openBoxes().back();
+                          const HWND top = open.back();
                           EXPECT_EQ(test::controlText(top, kMessageTextId), kConfigureMessage);
                           ::PostMessageA(::GetDlgItem(top, IDOK), WM_KEYDOWN, VK_RETURN, 0);
                           return true;
                       }),
               0);
+    EXPECT_EQ(mostBoxes, 1u);
     EXPECT_TRUE(boxes.openBoxes().empty());
     EXPECT_FALSE(program->formAlive());
-    EXPECT_TRUE(overflow.str().empty());
+    std::string onlyTheMessage;
+    for (int line = overflowLines(kConfigureMessage); line > 0; --line) {
+        onlyTheMessage += "Tolvek1s: " + std::string(kConfigureMessage) + "\n";
+    }
+    EXPECT_EQ(overflow.str(), onlyTheMessage);
 }
 
 // Logging off or shutting down: the session's end is agreed to and the form goes before the
@@ -284,7 +442,7 @@ TEST_F(Win32ProgramTest, SessionEndingEndsTheProgram) {
         bool ticksStoppedAtOnce = false;
         EXPECT_EQ(runWith(*program,
                           [&] {
-                              if (withBoxes && program->boxes().openBoxes().size() < 2) {
+                              if (withBoxes && !secondCauseOpened(*program)) {
                                   return false;
                               }
                               EXPECT_EQ(::SendMessageA(main, WM_QUERYENDSESSION, 0, 0), TRUE);
@@ -304,13 +462,13 @@ TEST_F(Win32ProgramTest, SessionEndingEndsTheProgram) {
 // Ctrl+C or Ctrl+Break in the console ends the program like closing its window. The console
 // closing ends it too; there the system's handler thread waits until the ending is done.
 TEST_F(Win32ProgramTest, ConsoleEventsEndTheProgramLikeClosingIt) {
-    configure("mode:com1,4800,n,8,1");
     for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+        configure("mode:com1,4800,n,8,1");
         auto program = start();
         program->form().Timer1->setInterval(10);
         EXPECT_EQ(runWith(*program,
                           [&] {
-                              if (program->boxes().openBoxes().size() < 2) {
+                              if (!secondCauseOpened(*program)) {
                                   return false;
                               }
                               EXPECT_TRUE(ConsoleEvents::handler()(event));
