@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,42 @@ TEST_F(WindowManager, UnmaximisingAMaximisedStartGivesTheStoredOuterSize) {
     EXPECT_TRUE(restored) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
                           << "\n"
                           << readBytes(dir.file("program.log"));
+}
+
+// With the scale unplugged one box stands open however many ticks pass, another cause opens a
+// second one, and the window manager's close of the main window still ends the program at
+// once: every box closes, exit code 0, no temporary file left behind.
+TEST_F(WindowManager, ClosingTheMainWindowEndsTheProgramWhileBoxesAreOpen) {
+    writeBytes(dir.file("ConfigPorta.txt"), "mode:com2,4800,n,8,1\r\n");
+    const auto program = start({"--port", "COM2=" + dir.file("absent")});
+    const std::string window = mainWindow();
+    ASSERT_FALSE(window.empty()) << readBytes(dir.file("program.log"));
+    const auto linesOnStandardError = [&] {
+        const std::string log = readBytes(dir.file("program.log"));
+        const std::string line = "Tolvek1s: Unable to open com port (Error: 2)\n";
+        std::size_t count = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos;
+             at = log.find(line, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return linesOnStandardError() >= 2; }, kFewTicks))
+        << readBytes(dir.file("program.log"));
+    EXPECT_EQ(x.windowsTitled("Tolvek1s").size(), 2u) << "the main window and one box";
+
+    std::filesystem::remove(dir.file("ConfigPorta.txt"));
+    std::filesystem::create_directory(dir.file("ConfigPorta.txt"));
+    ASSERT_TRUE(waitUntil([&] { return x.windowsTitled("Tolvek1s").size() == 3; }, kFewTicks))
+        << readBytes(dir.file("program.log"));
+
+    x.run("wmctrl", {"-i", "-c", window});
+    ASSERT_TRUE(program->waitForExit(kFewTicks).has_value()) << readBytes(dir.file("program.log"));
+    EXPECT_EQ(program->exitCode(), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".Peso.txt.", 0), std::string::npos)
+            << entry.path();
+    }
 }
 
 TEST_F(WindowManager, MessageDialogsFrameIsCentredOnTheScreen) {

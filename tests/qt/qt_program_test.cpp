@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -217,71 +218,119 @@ TEST_F(QtProgramTest, ReadCountFollowsTheResizedWindow) {
     EXPECT_EQ(form.Label1->Caption(), std::string(60, 'x'));
 }
 
-TEST_F(QtProgramTest, ErrorBoxesStackWhileTicksRunNestedAndAtMostTenStandOpen) {
+// How many times standard error got `line`.
+std::size_t linesOf(const std::ostringstream& err, const std::string& line) {
+    const std::string text = err.str();
+    std::size_t count = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// An absent port keeps one box open while each further tick writes its line to standard
+// error; the box takes the input, the main window none. Another cause opens a second box on
+// top; closing the main window then ends the program with both boxes open.
+TEST_F(QtProgramTest, OneBoxForEachCauseAndClosingEndsTheProgramWithBoxesOpen) {
     configure("mode:com1,4800,n,8,1");
     auto program = start((dir.path() / "absent").string());
+    program->window().showAtStart(ShowMode::Normal);
     program->form().Timer1->setInterval(10);
     QtBoxPresenter& boxes = program->boxes();
+    const std::string absentLine = "Tolvek1s: Unable to open com port (Error: 2)\n";
 
     std::vector<QDialog*> seen;
+    bool secondCause = false;
     whileRunning(*program, [&] {
-        // A few ticks went to standard error at the cap, then the user closes the window.
-        if (boxes.openBoxes().size() == 10 && overflow.str().size() > 100) {
-            seen = boxes.openBoxes();
-            auto* top = qobject_cast<QMessageBox*>(seen.back());
-            EXPECT_NE(top, nullptr);
-            if (top != nullptr) {
-                EXPECT_EQ(top->windowTitle(), "Tolvek1s");
-                EXPECT_EQ(top->text(), "Unable to open com port (Error: 2)");
-                EXPECT_EQ(top->icon(), QMessageBox::Critical);
-                EXPECT_EQ(top->buttons().size(), 1);
-                EXPECT_TRUE(top->isModal());
+        if (!secondCause) {
+            if (linesOf(overflow, absentLine) < 3) {
+                return false;
             }
-            program->window().close();
-            return true;
+            EXPECT_EQ(boxes.openBoxes().size(), 1u);
+            auto* box = qobject_cast<QMessageBox*>(boxes.openBoxes().back());
+            EXPECT_NE(box, nullptr);
+            if (box != nullptr) {
+                EXPECT_EQ(box->windowTitle(), "Tolvek1s");
+                EXPECT_EQ(box->text(), "Unable to open com port (Error: 2)");
+                EXPECT_EQ(box->icon(), QMessageBox::Critical);
+                EXPECT_EQ(box->buttons().size(), 1);
+            }
+            // Typing into the memo while the box waits changes nothing.
+            QWidget* memo = program->window().focusWidget();
+            EXPECT_NE(memo, nullptr);
+            if (memo != nullptr) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+                QCoreApplication::sendEvent(memo, &key);
+            }
+            EXPECT_EQ(program->form().Memo1->Text(), "Memo1");
+            // Another cause: a folder where the configuration file was.
+            fs::remove(dir.file("ConfigPorta.txt"));
+            fs::create_directory(dir.file("ConfigPorta.txt"));
+            secondCause = true;
+            return false;
         }
-        return false;
+        if (boxes.openBoxes().size() < 2) {
+            return false;
+        }
+        seen = boxes.openBoxes();
+        auto* top = qobject_cast<QMessageBox*>(seen.back());
+        EXPECT_TRUE(top != nullptr && top->text() == "File access denied.");
+        program->window().close();
+        return true;
     });
     EXPECT_EQ(program->run(), 0);
 
-    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(seen.size(), 2u);
     EXPECT_TRUE(boxes.openBoxes().empty());
-    EXPECT_EQ(overflow.str().rfind("Tolvek1s: Unable to open com port (Error: 2)\n", 0), 0u);
     EXPECT_FALSE(program->formAlive());
 }
 
-TEST_F(QtProgramTest, ClosingWithThreeMessagesStackedEndsTheProgramAndClosesThePort) {
+// The configuration message opens once: further ticks write it to standard error while it
+// waits, and once the file names the port again those nested cycles publish the weight.
+// Answering the message ends the program and closes the port.
+TEST_F(QtProgramTest, ConfigurationMessageOpensOnceWhileNestedCyclesGoOnPublishing) {
     configure("mode:com1,4800,n,8,1");
     auto program = start(pty.slavePath());
     program->form().Timer1->setInterval(10);
     QtBoxPresenter& boxes = program->boxes();
+    const std::string messageLine = std::string("Tolvek1s: ") + kConfigureMessage + "\n";
     bool portWasOpen = false;
+    bool corrected = false;
 
     whileRunning(*program, [&] {
         if (!portWasOpen) {
             if (program->form().ComPort1->Connected()) {
                 portWasOpen = true;
-                pty.closeSlave();
-                pty.write("E001250");  // unread when the program ends
-                configure("");         // no port name: a message every tick
+                pty.closeSlave();  // the program's descriptor is the only one left
+                configure("");     // no port name: the message
             }
             return false;
         }
-        if (boxes.openBoxes().size() < 3) {
+        if (!corrected) {
+            if (linesOf(overflow, messageLine) < 2) {
+                return false;
+            }
+            EXPECT_EQ(boxes.openBoxes().size(), 1u);
+            configure("mode:com1,4800,n,8,1");
+            pty.write("E001250\r\n");
+            corrected = true;
             return false;
         }
-        program->form().Timer1->setEnabled(false);  // keep it at three
-        QDialog* top = boxes.openBoxes().back();
-        EXPECT_EQ(qobject_cast<QMessageBox*>(top), nullptr);
-        EXPECT_EQ(top->windowTitle(), "Tolvek1s");
-        const QLabel* text = top->findChild<QLabel*>();
+        if (test::readBytes(dir.file("Peso.txt")) != "001250") {
+            return false;
+        }
+        EXPECT_EQ(boxes.openBoxes().size(), 1u);
+        QDialog* message = boxes.openBoxes().back();
+        EXPECT_EQ(qobject_cast<QMessageBox*>(message), nullptr);
+        EXPECT_EQ(message->windowTitle(), "Tolvek1s");
+        const QLabel* text = message->findChild<QLabel*>();
         EXPECT_TRUE(text != nullptr && text->text() == QString::fromLatin1(kConfigureMessage));
         EXPECT_TRUE(text != nullptr && text->wordWrap());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect frame = top->frameGeometry();
+        const QRect frame = message->frameGeometry();
         EXPECT_LE(std::abs(frame.left() - screen.left() - (screen.right() - frame.right())), 1);
         EXPECT_LE(std::abs(frame.top() - screen.top() - (screen.bottom() - frame.bottom())), 1);
-        top->accept();  // the user dismisses the topmost: its cycle closes the window
+        message->accept();  // the user dismisses it: its cycle closes the window
         return true;
     });
     EXPECT_EQ(program->run(), 0);
@@ -289,7 +338,6 @@ TEST_F(QtProgramTest, ClosingWithThreeMessagesStackedEndsTheProgramAndClosesTheP
     EXPECT_TRUE(portWasOpen);
     EXPECT_TRUE(boxes.openBoxes().empty());
     EXPECT_EQ(test::descriptorsOpenOn(pty.slavePath()), 0);
-    EXPECT_TRUE(overflow.str().empty());
 }
 
 TEST_F(QtProgramTest, TerminationSignalEndsTheProgramLikeClosingIt) {
@@ -298,7 +346,7 @@ TEST_F(QtProgramTest, TerminationSignalEndsTheProgramLikeClosingIt) {
     program->form().Timer1->setInterval(10);
     for (const int signal : {SIGTERM, SIGINT}) {
         whileRunning(*program, [&] {
-            if (program->boxes().openBoxes().size() == 2) {
+            if (program->boxes().openBoxes().size() == 1) {
                 ::raise(signal);
                 return true;
             }

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -72,7 +74,52 @@ class MessageDialog : public QDialog {
     bool centredInOwnFrame_ = false;
 };
 
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+// Drops the user's input for every window but the topmost open box.
+class QtBoxPresenter::InputForTopmostBox : public QObject {
+  public:
+    explicit InputForTopmostBox(const std::vector<QPointer<QDialog>>& open) : open_(open) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputForTopmostBox() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!isUserInput(event->type()) || !receiver->isWidgetType() || open_.empty()) {
+            return false;
+        }
+        const QWidget* window = static_cast<QWidget*>(receiver)->window();
+        return window != open_.back().data();
+    }
+
+  private:
+    const std::vector<QPointer<QDialog>>& open_;
+};
+
+QtBoxPresenter::QtBoxPresenter() = default;
+QtBoxPresenter::~QtBoxPresenter() = default;
 
 void QtBoxPresenter::showErrorBox(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), shownText(text),
@@ -113,10 +160,28 @@ void QtBoxPresenter::showMessageDialog(const std::string& text) {
 }
 
 void QtBoxPresenter::runModal(QDialog& box) {
-    box.setWindowModality(Qt::ApplicationModal);
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     open_.emplace_back(&box);
-    box.exec();
+    if (inputFilter_ == nullptr) {
+        inputFilter_ = std::make_unique<InputForTopmostBox>(open_);
+    }
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.setWindowModality(Qt::NonModal);  // a message box makes itself modal
+    box.show();
+    box.activateWindow();
+    loop.exec(QEventLoop::DialogExec);
     open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QDialog>(&box)), open_.end());
+    if (open_.empty()) {
+        inputFilter_.reset();
+    }
+    if (!active.isNull() && active->isVisible()) {
+        active->activateWindow();
+        if (!focus.isNull()) {
+            focus->setFocus();
+        }
+    }
 }
 
 void QtBoxPresenter::closeAllBoxes() {
