@@ -5,17 +5,22 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "app/one_copy.h"
 #include "app/options.h"
 #include "base/failure.h"
+#include "platform/win32/folder_claim_win32.h"
 #include "platform/win32/standard_streams_win32.h"
 #include "ui/win32/program_win32.h"
+#include "ui/win32/running_copy_win32.h"
 #include "ui/win32/show_mode_win32.h"
 
 namespace tolvek {
@@ -54,6 +59,29 @@ int runProgram(int argc, char** argv) {
     }
     options.showMode = startShowMode(options.showMode);
 
+    // --dir must name a folder, and one copy runs for it: a later start brings that copy's
+    // window to the front and ends, without a window, a file or the port of its own.
+    const std::string refusal = folderOptionError(options.dir, folderKindOf(options.dir));
+    if (!refusal.empty()) {
+        say(STD_ERROR_HANDLE, "tolvek1s: " + refusal + "\n", MB_ICONSTOP);
+        return kExitUsage;
+    }
+    const std::uint64_t key = folderKey(folderIdentity(options.dir));
+    std::optional<FolderClaim> claim;
+    try {
+        claim = FolderClaim::take(options.dir);
+    } catch (const Failure& failure) {
+        HandleStream err;
+        return reportStartupFailure(failure.kindName(), failure.message(), err);
+    }
+    if (!claim) {
+        if (!raiseRunningCopy(key)) {
+            say(STD_ERROR_HANDLE, "tolvek1s: " + anotherCopyRunsText(options.dir) + "\n",
+                MB_ICONINFORMATION);
+        }
+        return 0;
+    }
+
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
 
@@ -67,6 +95,7 @@ int runProgram(int argc, char** argv) {
     } catch (const std::exception& failure) {
         return reportStartupFailure("Exception", failure.what(), overflow);
     }
+    markWindowForFolder(program->window().handle(), key);
     return program->run();
 }
 
