@@ -18,7 +18,6 @@
 #include <string>
 #include <utility>
 
-#include "app/application.h"
 #include "e2e/e2e_run.h"
 #include "support/open_gate.h"
 
@@ -174,8 +173,9 @@ class OpeningCounter {
 };
 
 // Standard error on a pipe whose reader has gone (a launcher, `tolvek1s 2>&1 | head`): with
-// an absent port, ticks beyond the cap of ten boxes write their failure there. Those writes
-// fail, and the program goes on, then publishes once the configuration names a real scale.
+// an absent port, every tick after the one that opened the box writes its failure there.
+// Those writes fail, and the program goes on, then publishes once the configuration names a
+// real scale.
 TEST(Signals, StandardErrorWithoutReaderDoesNotEndTheProgram) {
     TempDir dir;
     TempDir output;
@@ -195,9 +195,9 @@ TEST(Signals, StandardErrorWithoutReaderDoesNotEndTheProgram) {
     SpawnedProcess program(plan);
     ::close(reader);
 
-    // Ten ticks open the ten boxes; each later one writes its failure to the broken pipe.
-    // The fifteenth tick begins only after at least three such writes have ended.
-    constexpr int kTicksPastThreeOverflows = kMaxOpenBoxes + 5;
+    // The first tick opens the box; each later one writes its failure to the broken pipe.
+    // The fifth tick begins only after at least three such writes have ended.
+    constexpr int kTicksPastThreeOverflows = 5;
     waitUntil(
         [&] { return configOpenings.count() >= kTicksPastThreeOverflows || !program.running(); },
         kFewTicks * 3);
