@@ -86,13 +86,27 @@ Var StopBitsList
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+; Each page names itself in the window's title ("Tolvek1s Setup: Scale port"), so that a
+; helper reading the screen, or a test driving the setup by keyboard, knows where it is.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW TitleLicence
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW TitleOptions
 !insertmacro MUI_PAGE_COMPONENTS
 Page custom PortPage PortPageLeave
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW TitleInstalling
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+!macro PAGE_TITLE function page
+Function ${function}
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:Tolvek1s Setup: ${page}"
+FunctionEnd
+!macroend
+!insertmacro PAGE_TITLE TitleLicence "Licence"
+!insertmacro PAGE_TITLE TitleOptions "Options"
+!insertmacro PAGE_TITLE TitleInstalling "Installing"
 
 ; ---------------------------------------------------------------------------------------------
 ; The log: one line per step, CR LF, appended to at each run.
@@ -465,6 +479,7 @@ Function PortPage
   ${EndIf}
   Push $NewRadio
   Call EnableSettings
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:Tolvek1s Setup: Scale port"
   nsDialogs::Show
 FunctionEnd
 

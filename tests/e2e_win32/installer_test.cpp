@@ -271,33 +271,42 @@ TEST(Installer, PortPageRefusesALongPortNameAndWritesTheChosenLine) {
     reportSerialPorts(wine, {"COM10", "COM4"});
     writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
     const auto program = wine.startProgram(setupProgram());
-    // The title has a space after it while a page shows; a message box has none.
-    const auto setupWindows = [&] { return wine.windowsTitled("Tolvek1s Setup ?"); };
-    const auto keys = [&](std::vector<std::string> names) {
-        const std::vector<std::string> windows = setupWindows();
-        if (!windows.empty()) {
+    // Each page names itself in the setup's title; its message boxes are titled alone. Keys go
+    // to a page only once it shows, so that none is lost while the next page is being built.
+    const auto keysTo = [&](const std::string& title, std::vector<std::string> names) {
+        std::vector<std::string> windows;
+        const bool shown = waitUntil(
+            [&] {
+                windows = wine.windowsTitled(title);
+                return !windows.empty();
+            },
+            kSetupDeadline);
+        EXPECT_TRUE(shown) << "no window titled " << title << "\n" << wine.log();
+        if (shown) {
             names.insert(names.begin(), {"windowactivate", "--sync", windows.back(), "key"});
             wine.xdotool(std::move(names));
         }
+        return shown;
     };
-    ASSERT_TRUE(waitUntil([&] { return setupWindows().size() == 1; }, kSetupDeadline))
-        << wine.log();
-
-    // The licence, the components, then the port page: the new settings, the first port listed.
-    keys({"Return", "Return", "alt+u", "alt+p", "Home", "Return"});
-    ASSERT_TRUE(waitUntil([&] { return setupWindows().size() == 2; }, kFewTicks))
-        << "no message about COM10";
-    keys({"Return"});
-    ASSERT_TRUE(waitUntil([&] { return setupWindows().size() == 1; }, kFewTicks));
+    const std::string page = "Tolvek1s Setup: ";
+    ASSERT_TRUE(keysTo(page + "Licence", {"Return"}));
+    ASSERT_TRUE(keysTo(page + "Options", {"Return"}));
+    // The new settings, the first port listed: COM10, which is refused with a message.
+    ASSERT_TRUE(keysTo(page + "Scale port", {"alt+u", "alt+p", "Home", "Return"}));
+    ASSERT_TRUE(keysTo("Tolvek1s Setup", {"Return"})) << "no message about COM10";
+    ASSERT_TRUE(waitUntil([&] { return wine.windowsTitled("Tolvek1s Setup").empty(); }, kFewTicks));
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
 
     // COM4, 9600, space, 5, 2: the second port and the ends of the lists; then install.
-    keys({"alt+p", "Down", "alt+r", "End", "alt+a", "End", "alt+d", "Home", "alt+s", "End",
-          "Return"});
+    ASSERT_TRUE(keysTo(page + "Scale port", {"alt+p", "Down", "alt+r", "End", "alt+a", "End",
+                                             "alt+d", "Home", "alt+s", "End", "Return"}));
     ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
     // Close, once the files are in place; each try waits a moment for the setup to end.
     for (int attempt = 0; attempt < 20 && !program->waitForExit(1500ms).has_value(); ++attempt) {
-        keys({"Return"});
+        const std::vector<std::string> finished = wine.windowsTitled("Tolvek1s Setup.*");
+        if (!finished.empty()) {
+            wine.xdotool({"windowactivate", "--sync", finished.back(), "key", "Return"});
+        }
     }
     ASSERT_TRUE(program->waitForExit(kFewTicks).has_value()) << wine.log();
     EXPECT_EQ(program->exitCode(), 0);
