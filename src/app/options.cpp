@@ -177,7 +177,9 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "as DIR/Peso.txt; the port settings come from DIR/ConfigPorta.txt.\n"
         "\n"
         "Options:\n"
-        "  --dir DIR            folder that stands for the root of drive C\n"
+        "  --dir DIR            " +
+        defaults.dirMeaning +
+        "\n"
         "                       (default: " +
         defaults.dirDescription +
         ")\n"

@@ -4,7 +4,7 @@
 // -geometry, ...), they are recognised and handed on to it. What differs between systems
 // comes in as ProgramDefaults.
 //
-//   --dir DIR            folder that stands for the root of drive C (default: the system's)
+//   --dir DIR            folder for the two files (default: the system's; on Windows C:\)
 //   --port NAME=DEVICE   opens DEVICE for port NAME (repeatable, NAME without letter case)
 //   --maximized          start maximised (show mode 3)
 //   --minimized          start minimised (show mode 7)
@@ -28,16 +28,28 @@ struct PortOption {
 struct ProgramDefaults {
     std::string dir;               // --dir when not given
     std::string dirDescription;    // the help's words for that default
+    std::string dirMeaning;        // the help's words for what --dir names
     std::string portExample;       // a NAME=DEVICE mapping as the help and errors show it
     std::string unmappedPortRule;  // what COMn opens without a mapping, for the help
     bool qtOptions = false;        // Qt's standard options are accepted and handed on
 };
 
-// Linux with Qt: drive C is the current folder, COMn is /dev/ttyS(n-1), Qt's options pass.
-inline const ProgramDefaults kLinuxProgram{".", "the current folder", "COM1=/dev/ttyUSB0",
-                                           "COMn opens /dev/ttyS(n-1)", true};
-// Windows: drive C is C:\, COMn is the Windows device of that name, no framework options.
-inline const ProgramDefaults kWindowsProgram{"c:\\", "c:\\", "COM1=COM5", "COMn opens \\\\.\\COMn",
+// Linux with Qt: the files are in the current folder, COMn is /dev/ttyS(n-1), Qt's options
+// pass.
+inline const ProgramDefaults kLinuxProgram{".",
+                                           "the current folder",
+                                           "the folder that holds ConfigPorta.txt and Peso.txt",
+                                           "COM1=/dev/ttyUSB0",
+                                           "COMn opens /dev/ttyS(n-1)",
+                                           true};
+// Windows: the files are in C:\ (where the reading programs look for them), COMn is the
+// Windows device of that name, no framework options.
+inline const ProgramDefaults kWindowsProgram{"c:\\",
+                                             "c:\\",
+                                             "the folder that holds ConfigPorta.txt and Peso.txt,\n"
+                                             "                       in place of c:\\",
+                                             "COM1=COM5",
+                                             "COMn opens \\\\.\\COMn",
                                              false};
 
 struct Options {

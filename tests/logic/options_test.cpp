@@ -54,6 +54,7 @@ TEST(CommandLine, WindowsDefaultsAndNoFrameworkOptions) {
     const CommandLine plain = parseCommandLine({}, kWindowsProgram);
     ASSERT_TRUE(plain.ok()) << plain.error;
     EXPECT_EQ(plain.options.dir, "c:\\");
+    EXPECT_NE(helpText("tolvek1s", kWindowsProgram).find("in place of c:\\\n"), std::string::npos);
 
     const CommandLine given = parseCommandLine(
         {"--dir", "D:\\balanca", "--port", "COM1=COM7", "--minimized"}, kWindowsProgram);
@@ -83,6 +84,10 @@ TEST(CommandLine, VersionAndHelp) {
             EXPECT_NE(help.find(option), std::string::npos) << option;
         }
         EXPECT_NE(help.find("(default: " + defaults->dirDescription + ")"), std::string::npos)
+            << help;
+        EXPECT_NE(help.find("--dir DIR            the folder that holds ConfigPorta.txt and "
+                            "Peso.txt"),
+                  std::string::npos)
             << help;
         EXPECT_EQ(help.find("Qt") != std::string::npos, defaults->qtOptions) << help;
     }
