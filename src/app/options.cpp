@@ -82,6 +82,12 @@ class Parser {
         if (ownSpelling && split.name == "port") {
             return takePort(split, options);
         }
+        if (ownSpelling && split.name == "dash-after") {
+            return takeDashAfter(split, options);
+        }
+        if (ownSpelling && split.name == "log") {
+            return takeLog(split, options);
+        }
         if (ownSpelling && !split.value) {
             if (split.name == "maximized") {
                 maximized_ = true;
@@ -91,6 +97,14 @@ class Parser {
             if (split.name == "minimized") {
                 minimized_ = true;
                 options.showMode = ShowMode::Minimized;
+                return {};
+            }
+            if (split.name == "live") {
+                options.publishing.live = true;
+                return {};
+            }
+            if (split.name == "stable-only") {
+                options.publishing.stableOnly = true;
                 return {};
             }
             if (split.name == "version") {
@@ -136,6 +150,33 @@ class Parser {
                    defaults_.portExample;
         }
         options.ports.push_back(PortOption{mapping->substr(0, eq), mapping->substr(eq + 1)});
+        return {};
+    }
+
+    std::string takeDashAfter(const Split& split, Options& options) {
+        const std::optional<std::string> seconds = value(split);
+        constexpr int kMostSeconds = 86400;
+        int parsed = 0;
+        const bool digitsOnly = seconds && !seconds->empty() && seconds->size() <= 5 &&
+                                std::all_of(seconds->begin(), seconds->end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+        if (digitsOnly) {
+            parsed = std::stoi(*seconds);
+        }
+        if (!digitsOnly || parsed < 1 || parsed > kMostSeconds) {
+            return "--dash-after needs a whole number of seconds from 1 to 86400: "
+                   "--dash-after SECONDS";
+        }
+        options.publishing.dashAfterSeconds = parsed;
+        return {};
+    }
+
+    std::string takeLog(const Split& split, Options& options) {
+        const std::optional<std::string> path = value(split);
+        if (!path || path->empty()) {
+            return "--log needs a file: --log FILE";
+        }
+        options.publishing.logPath = *path;
         return {};
     }
 
@@ -189,6 +230,12 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "                       repeatable; without it " +
         defaults.unmappedPortRule +
         "\n"
+        "  --live               publish each frame as soon as its line end arrives,\n"
+        "                       instead of the first frame of each second's read\n"
+        "  --stable-only        do not save weights in motion (status M)\n"
+        "  --dash-after SECONDS save the dash text once when no whole frame has come\n"
+        "                       for SECONDS (scale silent or port closed)\n"
+        "  --log FILE           append one line per published change to FILE (CSV)\n"
         "  --maximized          start with the window maximised\n"
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"

@@ -8,6 +8,10 @@
 //   --port NAME=DEVICE   opens DEVICE for port NAME (repeatable, NAME without letter case)
 //   --maximized          start maximised (show mode 3)
 //   --minimized          start minimised (show mode 7)
+//   --live               publish each frame as its line end arrives (off: once a tick)
+//   --stable-only        a weight in motion (status M) is shown but not saved
+//   --dash-after SECONDS save the dash text once when no frame came for that long
+//   --log FILE           append a line per published change to FILE (CSV)
 //   --version, --help
 // Options taking a value accept it as the next argument or after "=".
 
@@ -52,10 +56,20 @@ inline const ProgramDefaults kWindowsProgram{"c:\\",
                                              "COMn opens \\\\.\\COMn",
                                              false};
 
+// What the program publishes beyond the once-a-tick default; all off unless asked for.
+struct PublishingOptions {
+    bool live = false;
+    bool stableOnly = false;
+    int dashAfterSeconds = 0;  // 0: never
+    std::string logPath;       // empty: no log
+    bool operator==(const PublishingOptions&) const = default;
+};
+
 struct Options {
     std::string dir;
     std::vector<PortOption> ports;
     ShowMode showMode = ShowMode::Normal;
+    PublishingOptions publishing;
     bool version = false;
     bool help = false;
     // The window framework's own options, in the order given, values included.

@@ -121,3 +121,35 @@ TEST(CommandLine, MalformedIsRefusedWithAClearMessage) {
 
 }  // namespace
 }  // namespace tolvek
+
+namespace tolvek {
+namespace {
+
+TEST(CommandLine, PublishingOptionsAreOffUnlessGiven) {
+    EXPECT_EQ(parseCommandLine({}, kLinuxProgram).options.publishing, PublishingOptions{});
+    const CommandLine given = parseCommandLine(
+        {"--live", "--stable-only", "--dash-after", "2", "--log=/var/log/balanca.csv"},
+        kLinuxProgram);
+    ASSERT_TRUE(given.ok()) << given.error;
+    EXPECT_EQ(given.options.publishing, (PublishingOptions{true, true, 2, "/var/log/balanca.csv"}));
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } refused[] = {
+        {"dash-after without a value", {"--dash-after"}},
+        {"dash-after zero", {"--dash-after", "0"}},
+        {"dash-after negative", {"--dash-after=-3"}},
+        {"dash-after with a unit", {"--dash-after", "5s"}},
+        {"dash-after beyond a day", {"--dash-after", "86401"}},
+        {"log without a file", {"--log"}},
+        {"log empty", {"--log="}},
+        {"live with a value", {"--live=1"}},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(parseCommandLine(r.args, kWindowsProgram).ok()) << r.what;
+    }
+}
+
+}  // namespace
+}  // namespace tolvek
