@@ -54,15 +54,19 @@ void TTolvek1s::Timer1Timer() {
 
     Label1->setCaption(ScaleText);
 
-    if (const std::optional<Publication> publication = publicationFor(ScaleText)) {
+    publishingStage(ScaleText);
+
+    weightFileCheck(files_.weightPath);
+}
+
+void TTolvek1s::publishingStage(std::string_view scaleText) {
+    if (const std::optional<Publication> publication = publicationFor(scaleText)) {
         Memo1->setText(publication->memoText);
         if (publication->saved) {
             // What the memo now holds (cut before a NUL), not the scale text.
             saveWeight(files_.weightPath, Memo1->Text());
         }
     }
-
-    weightFileCheck(files_.weightPath);
 }
 
 }  // namespace tolvek

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/form_host.h"
 #include "app/label.h"
@@ -50,6 +51,10 @@ class TTolvek1s {
 
     // The poll cycle, Timer1's OnTimer handler.
     void Timer1Timer();
+
+    // Sets Memo1's text for the status that `scaleText` begins with and saves it as the
+    // weight file's content where the status asks for it (stage 5).
+    void publishingStage(std::string_view scaleText);
 
     // The window's current outer height: the read count.
     int Height() const { return host_.outerHeight(); }
