@@ -187,14 +187,21 @@ TEST(TextFiles, ReplacedFileKeepsItsOwnerAndGroup) {
     EXPECT_EQ(test::readBytes(path), "001260");
 }
 
+// Peso.txt holding 001250 in `dir`, writable by everyone, in a folder (root's) where others
+// may create nothing; its path.
+std::string weightFileOthersMayOnlyWrite(const test::TempDir& dir) {
+    const std::string path = dir.file("Peso.txt");
+    test::writeBytes(path, "001250");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0755);
+    return path;
+}
+
 // A shared folder where an ordinary user may write the weight file but create nothing: the
 // content is replaced in place; a write that fails there reports as any failed write.
 TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) {
     test::TempDir dir;
-    const std::string path = dir.file("Peso.txt");
-    test::writeBytes(path, "001250");
-    ::chmod(path.c_str(), 0666);
-    ::chmod(dir.path().c_str(), 0755);  // root's folder: others may not create files in it
+    const std::string path = weightFileOthersMayOnlyWrite(dir);
     struct stat before {};
     ::stat(path.c_str(), &before);
 
@@ -233,10 +240,7 @@ TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) 
 // it empty: the new bytes go over the old ones before the end is cut after them.
 TEST(TextFiles, InPlaceReplacementNeverShowsAnEmptyFile) {
     test::TempDir dir;
-    const std::string path = dir.file("Peso.txt");
-    test::writeBytes(path, "001250");
-    ::chmod(path.c_str(), 0666);
-    ::chmod(dir.path().c_str(), 0755);  // root's folder: others may not create files in it
+    const std::string path = weightFileOthersMayOnlyWrite(dir);
 
     const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
         test::becomeUnprivileged();

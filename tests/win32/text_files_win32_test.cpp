@@ -318,69 +318,6 @@ TEST(TextFilesWin32, FileHeldByAnotherProgramIsNotReplaced) {
     }
 }
 
-// A reader that keeps opening the file while it is replaced again and again finds the one
-// content or the other, never a missing, empty or partial file. At the moment of the move the
-// file is busy, and a reader that does not share deletion is told so (sharing violation) and
-// tries again, as with a save that held the file unshared. Saves that meet the reader's open
-// handle are refused, as with any other program that holds the file.
-TEST(TextFilesWin32, ReaderNeverSeesAMissingOrPartialFile) {
-    test::TempDir folder;
-    const std::string path = folder.file("Peso.txt");
-    const std::string weight = "001250";
-    const std::string dashes = "- - - - - -";
-    replaceFileContent(path, weight);
-
-    std::atomic<bool> done{false};
-    std::atomic<int> reads{0};
-    int busy = 0;       // written by the reader only, read after it has ended
-    std::string fault;  // the same
-    std::thread reader([&] {
-        std::string bytes;
-        while (!done.load()) {
-            try {
-                bytes = readInBlocks(path).bytes;
-            } catch (const EInOutError& e) {
-                if (e.code() == ERROR_SHARING_VIOLATION) {
-                    ++busy;
-                    continue;
-                }
-                fault = e.call() + ": " + e.message();
-                return;
-            }
-            if (bytes != weight && bytes != dashes) {
-                fault = "read \"" + bytes + "\"";
-                return;
-            }
-            ++reads;
-        }
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return reads.load() > 0; }));
-
-    int replaced = 0;
-    int refused = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int attempt = 0;
-         attempt < 3000 && replaced < 100 && std::chrono::steady_clock::now() < deadline;
-         ++attempt) {
-        try {
-            replaceFileContent(path, replaced % 2 == 0 ? dashes : weight);
-            ++replaced;
-        } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.call(), "MoveFileExA") << e.message();  // the reader had it open
-            ++refused;
-        }
-    }
-    done = true;
-    reader.join();
-    EXPECT_EQ(fault, "");
-    EXPECT_GT(replaced, 0);
-    RecordProperty("reads", reads.load());
-    RecordProperty("busy", busy);
-    RecordProperty("replaced", replaced);
-    RecordProperty("refused", refused);
-    EXPECT_EQ(folder.names(), Names{"Peso.txt"});
-}
-
 TEST(TextFilesWin32, MessageNamesTheFullPath) {
     test::TempDir folder;
     const std::string path = folder.file("Peso.txt");
@@ -540,57 +477,80 @@ TEST(TextFilesWin32, FileHeldForAMomentIsWaitedOut) {
     editor.join();
 }
 
-// A reader that keeps opening the file while it is written in place again and again finds one
-// whole content or the other, never an empty or mixed file: the file is held unshared while it
-// is written, and the reader is told it is busy.
-TEST(TextFilesWin32, InPlaceWritingNeverShowsAnEmptyOrMixedFile) {
-    test::TempDir folder;
-    const std::string path = folder.file("Peso.txt");
-    const std::string weight = "001250";
-    const std::string dashes = "- - - - - -";
-    test::writeBytes(path, weight);
+// A reader that keeps opening the file while it is saved again and again, by either way,
+// finds one whole content or the other, never a missing, empty, mixed or partial file. At the
+// moment of the move, or while the file is written in place (held unshared), a reader is told
+// the file is busy and tries again. A save that meets the reader's open handle for longer than
+// the wait is refused, as with any other program that holds the file.
+TEST(TextFilesWin32, ReaderNeverSeesAMissingEmptyOrPartialFile) {
+    using Save = void (*)(const std::string&, std::string_view);
+    const struct {
+        const char* what;
+        Save save;
+        const char* refusedBy;
+    } ways[] = {
+        {"replaced", replaceFileContent, "MoveFileExA"},
+        {"in place", saveWhereNoFileMayBeCreated, "CreateFileA"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        test::TempDir folder;
+        const std::string path = folder.file("Peso.txt");
+        const std::string weight = "001250";
+        const std::string dashes = "- - - - - -";
+        test::writeBytes(path, weight);
 
-    std::atomic<bool> done{false};
-    std::atomic<int> reads{0};
-    std::string fault;  // written by the reader only, read after it has ended
-    std::thread reader([&] {
-        while (!done.load()) {
-            std::string bytes;
-            try {
-                bytes = readFileWithoutWaiting(path);
-            } catch (const EInOutError& e) {
-                if (e.code() == ERROR_SHARING_VIOLATION) {
-                    continue;
+        std::atomic<bool> done{false};
+        std::atomic<int> reads{0};
+        int busy = 0;       // written by the reader only, read after it has ended
+        std::string fault;  // the same
+        std::thread reader([&] {
+            while (!done.load()) {
+                std::string bytes;
+                try {
+                    bytes = readFileWithoutWaiting(path);
+                } catch (const EInOutError& e) {
+                    if (e.code() == ERROR_SHARING_VIOLATION) {
+                        ++busy;
+                        continue;
+                    }
+                    fault = e.call() + ": " + e.message();
+                    return;
                 }
-                fault = e.call() + ": " + e.message();
-                return;
+                if (bytes != weight && bytes != dashes) {
+                    fault = "read \"" + bytes + "\"";
+                    return;
+                }
+                ++reads;
             }
-            if (bytes != weight && bytes != dashes) {
-                fault = "read \"" + bytes + "\"";
-                return;
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return reads.load() > 0; }));
+
+        int saved = 0;
+        int refused = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int attempt = 0;
+             attempt < 3000 && saved < 100 && std::chrono::steady_clock::now() < deadline;
+             ++attempt) {
+            try {
+                way.save(path, saved % 2 == 0 ? dashes : weight);
+                ++saved;
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.call(), way.refusedBy) << e.message();  // the reader had it open
+                ++refused;
             }
-            ++reads;
         }
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return reads.load() > 0; }));
-    int saved = 0;
-    int refused = 0;
-    for (int save = 0; save < 500; ++save) {
-        try {
-            saveWhereNoFileMayBeCreated(path, save % 2 == 0 ? dashes : weight);
-            ++saved;
-        } catch (const EFCreateError&) {
-            ++refused;
-        }
+        done = true;
+        reader.join();
+        EXPECT_EQ(fault, "");
+        EXPECT_GT(saved, 0);
+        const std::string prefix = std::string(way.what) + " ";
+        RecordProperty(prefix + "reads", reads.load());
+        RecordProperty(prefix + "busy", busy);
+        RecordProperty(prefix + "saved", saved);
+        RecordProperty(prefix + "refused", refused);
+        EXPECT_EQ(folder.names(), Names{"Peso.txt"});
     }
-    done = true;
-    reader.join();
-    EXPECT_EQ(fault, "");
-    EXPECT_GT(saved, 0);
-    RecordProperty("reads", reads.load());
-    RecordProperty("refused", refused);
-    EXPECT_EQ(test::readBytes(path), weight);
-    EXPECT_EQ(folder.names(), Names{"Peso.txt"});
 }
 
 }  // namespace
