@@ -1,5 +1,6 @@
 #include "app/tolvek1s_form.h"
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -17,13 +18,20 @@ FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
     return FormFiles{base + "ConfigPorta.txt", base + "Peso.txt"};
 }
 
-TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views)
-    : host_(host), files_(std::move(files)) {
+TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views,
+                     FormPublishing publishing)
+    : host_(host),
+      files_(std::move(files)),
+      saves_(files_.weightPath, publishing.options.stableOnly, std::move(publishing.log)) {
     Label1 = std::make_unique<TLabel>(views.label);
     Memo1 = std::make_unique<TMemo>(views.memo);
     ComPort1 = std::make_unique<TComPort>(serial);
     Timer1 = std::make_unique<TTimer>(views.timer);
     Timer1->setOnTimer([this] { Timer1Timer(); });
+    if (publishing.options.dashAfterSeconds > 0) {
+        dashTimer_ = std::make_unique<DashTimer>(
+            std::chrono::seconds(publishing.options.dashAfterSeconds), std::move(publishing.clock));
+    }
 }
 
 TTolvek1s::~TTolvek1s() {
@@ -34,6 +42,8 @@ TTolvek1s::~TTolvek1s() {
 }
 
 void TTolvek1s::Timer1Timer() {
+    dashStage();
+
     const std::optional<PortSettings> settings = configReader_.read(files_.configPath);
     if (!settings) {
         return;  // caught while being rewritten: read again at the next tick
@@ -54,6 +64,10 @@ void TTolvek1s::Timer1Timer() {
 
     Label1->setCaption(ScaleText);
 
+    if (dashTimer_ != nullptr && tickFrames_.feed(ScaleText)) {
+        frameArrived();
+    }
+
     publishingStage(ScaleText);
 
     weightFileCheck(files_.weightPath);
@@ -62,11 +76,27 @@ void TTolvek1s::Timer1Timer() {
 void TTolvek1s::publishingStage(std::string_view scaleText) {
     if (const std::optional<Publication> publication = publicationFor(scaleText)) {
         Memo1->setText(publication->memoText);
-        if (publication->saved) {
+        const char status = scaleText.front();
+        if (publication->saved && saves_.wanted(status)) {
             // What the memo now holds (cut before a NUL), not the scale text.
-            saveWeight(files_.weightPath, Memo1->Text());
+            saves_.save(status, Memo1->Text());
         }
     }
+}
+
+void TTolvek1s::frameArrived() {
+    if (dashTimer_ != nullptr) {
+        dashTimer_->frameArrived();
+    }
+}
+
+void TTolvek1s::dashStage() {
+    if (dashTimer_ == nullptr || !dashTimer_->due()) {
+        return;
+    }
+    Memo1->setText(kDashText);
+    saves_.save(kSilenceStatus, Memo1->Text());
+    dashTimer_->dashSaved();  // only once saved: a failed save tries again at the next tick
 }
 
 }  // namespace tolvek

@@ -11,17 +11,27 @@
 //   5 publishing stage     - decides Memo1's text and the weight file's content
 //   6 weight-file check    - recreates a missing weight file
 // A failure ends the cycle where it arises and leaves Timer1Timer; nothing here catches it.
+// With --dash-after, a dash stage runs first (before the stages that can fail, so that a
+// tick whose port cannot be opened still counts toward the silence): once no whole frame
+// has come for that long, Memo1 shows the dash text and it is saved, once per silence.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/form_host.h"
 #include "app/label.h"
 #include "app/memo.h"
+#include "app/options.h"
 #include "app/timer.h"
 #include "scale/com_port.h"
 #include "scale/config_stage.h"
+#include "weight/change_log.h"
+#include "weight/dash_timer.h"
+#include "weight/line_frames.h"
+#include "weight/weight_saves.h"
 
 namespace tolvek {
 
@@ -41,9 +51,22 @@ struct FormViews {
     TimerDriver* timer = nullptr;
 };
 
+// What the form publishes beyond the default, and what it uses for that.
+struct FormPublishing {
+    FormPublishing() = default;
+    FormPublishing(PublishingOptions options, std::unique_ptr<ChangeLog> log,
+                   DashTimer::Clock clock = std::chrono::steady_clock::now)
+        : options(std::move(options)), log(std::move(log)), clock(std::move(clock)) {}
+
+    PublishingOptions options;
+    std::unique_ptr<ChangeLog> log;                           // the change log of --log, or none
+    DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
+};
+
 class TTolvek1s {
   public:
-    TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views = {});
+    TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views = {},
+              FormPublishing publishing = {});
     // Destroys Memo1, Label1, Timer1 (its ticks stop), then ComPort1 (the port closes).
     ~TTolvek1s();
     TTolvek1s(const TTolvek1s&) = delete;
@@ -53,8 +76,13 @@ class TTolvek1s {
     void Timer1Timer();
 
     // Sets Memo1's text for the status that `scaleText` begins with and saves it as the
-    // weight file's content where the status asks for it (stage 5).
+    // weight file's content where the status (and --stable-only) asks for it (stage 5).
     void publishingStage(std::string_view scaleText);
+
+    // A whole frame came: this, and only this, restarts the silence of --dash-after. The
+    // tick calls it itself when the bytes it read complete a frame; a path that reads frames
+    // as they arrive calls it for each frame it hands to publishingStage.
+    void frameArrived();
 
     // The window's current outer height: the read count.
     int Height() const { return host_.outerHeight(); }
@@ -66,9 +94,15 @@ class TTolvek1s {
     std::unique_ptr<TLabel> Label1;
 
   private:
+    // Saves the dash text once no frame has come for the --dash-after time.
+    void dashStage();
+
     FormHost& host_;
     FormFiles files_;
     ConfigFileReader configReader_;
+    WeightSaves saves_;
+    std::unique_ptr<DashTimer> dashTimer_;  // none without --dash-after
+    LineFrames tickFrames_;                 // the ticks' reads, cut into frames for the timer
 };
 
 }  // namespace tolvek

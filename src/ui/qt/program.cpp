@@ -38,9 +38,10 @@ QtProgram::QtProgram(const Options& options, std::ostream& overflow)
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     window_ = std::make_unique<MainWindow>(application_, [this] { requestEnd(); });
-    form_ = std::make_unique<TTolvek1s>(*window_, *serial_,
-                                        FormFiles::inFolder(absoluteFolder(options.dir)),
-                                        FormViews{window_.get(), window_.get(), &ticks_});
+    form_ = std::make_unique<TTolvek1s>(
+        *window_, *serial_, FormFiles::inFolder(absoluteFolder(options.dir)),
+        FormViews{window_.get(), window_.get(), &ticks_},
+        FormPublishing{options.publishing, changeLogFor(options.publishing.logPath, overflow)});
     window_->setMemoModel(form_->Memo1.get());
 
     signals_ = std::make_unique<TerminationSignals>();

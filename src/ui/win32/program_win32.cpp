@@ -36,9 +36,10 @@ Win32Program::Win32Program(const Options& options, std::ostream& overflow)
       }) {
     window_ = std::make_unique<MainWindow>(
         application_, boxes_, [this] { requestEnd(); }, [this] { endSession(); });
-    form_ = std::make_unique<TTolvek1s>(*window_, *serial_,
-                                        FormFiles::inFolder(fullPathName(options.dir), '\\'),
-                                        FormViews{window_.get(), window_.get(), &ticks_});
+    form_ = std::make_unique<TTolvek1s>(
+        *window_, *serial_, FormFiles::inFolder(fullPathName(options.dir), '\\'),
+        FormViews{window_.get(), window_.get(), &ticks_},
+        FormPublishing{options.publishing, changeLogFor(options.publishing.logPath, overflow)});
     window_->setMemoModel(form_->Memo1.get());
     console_ = std::make_unique<ConsoleEvents>(window_->handle(), WM_CLOSE);
 }

@@ -1,0 +1,19 @@
+#include "weight/weight_saves.h"
+
+#include <utility>
+
+#include "weight/publishing.h"
+
+namespace tolvek {
+
+WeightSaves::WeightSaves(std::string weightPath, bool stableOnly, std::unique_ptr<ChangeLog> log)
+    : weightPath_(std::move(weightPath)), stableOnly_(stableOnly), log_(std::move(log)) {}
+
+void WeightSaves::save(char status, std::string_view content) {
+    saveWeight(weightPath_, content);
+    if (log_ != nullptr) {
+        log_->saved(status, content);
+    }
+}
+
+}  // namespace tolvek

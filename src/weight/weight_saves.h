@@ -1,0 +1,31 @@
+#pragma once
+// The weight file's saves under the publishing options: which statuses are saved
+// (--stable-only leaves out status M, a weight in motion, so that the file keeps the last
+// stable weight or dash text), and the change log each save feeds (--log).
+//
+// wanted: whether a publication with `status` that saves is saved under the options
+// save:   makes `content` the weight file's whole content, then tells the change log, if any;
+//         a failed save raises its failure as the publishing stage always has, and logs nothing
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "weight/change_log.h"
+
+namespace tolvek {
+
+class WeightSaves {
+  public:
+    WeightSaves(std::string weightPath, bool stableOnly, std::unique_ptr<ChangeLog> log);
+
+    bool wanted(char status) const { return !(stableOnly_ && status == 'M'); }
+    void save(char status, std::string_view content);
+
+  private:
+    std::string weightPath_;
+    bool stableOnly_;
+    std::unique_ptr<ChangeLog> log_;
+};
+
+}  // namespace tolvek
