@@ -10,11 +10,15 @@
 namespace tolvek {
 
 void TApplication::dispatchTick(const TTimer& timer) {
+    dispatchEvent([&timer] { timer.Tick(); });
+}
+
+void TApplication::dispatchEvent(const std::function<void()>& handler) {
     if (terminated_) {
         return;
     }
     try {
-        timer.Tick();
+        handler();
     } catch (const Failure& failure) {
         showException(failure.message());
     } catch (const std::exception& failure) {

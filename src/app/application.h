@@ -10,6 +10,7 @@
 // text still opens on top. At most kMaxOpenBoxes stand open; what would open one more goes to
 // the overflow stream as well. Once a box has been answered, the next one for its cause opens.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ class TApplication {
     // Runs one tick of `timer`. A failure that leaves it is shown in an error box; nothing
     // else catches it. Does nothing once the end has been requested.
     void dispatchTick(const TTimer& timer);
+    // Runs an event's handler (bytes arrived at the port) the same way: a failure that
+    // leaves it is shown in an error box. Does nothing once the end has been requested.
+    void dispatchEvent(const std::function<void()>& handler);
 
     // The error box for a failure's message, with the full-stop rule.
     void showException(std::string_view message);

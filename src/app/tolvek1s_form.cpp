@@ -1,5 +1,6 @@
 #include "app/tolvek1s_form.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -9,6 +10,13 @@
 #include "weight/scale_frame.h"
 
 namespace tolvek {
+namespace {
+
+// Live mode's label: at most as many bytes as the port's queue holds, the most a tick's read
+// could show.
+constexpr std::size_t kMostShownBytes = 1024;
+
+}  // namespace
 
 FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
     std::string base = folder;
@@ -22,10 +30,13 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, For
                      FormPublishing publishing)
     : host_(host),
       files_(std::move(files)),
-      saves_(files_.weightPath, publishing.options.stableOnly, std::move(publishing.log)) {
+      saves_(files_.weightPath, publishing.options.stableOnly, std::move(publishing.log)),
+      live_(views.arrivals != nullptr),
+      arrived_(kMostShownBytes) {
     Label1 = std::make_unique<TLabel>(views.label);
     Memo1 = std::make_unique<TMemo>(views.memo);
     ComPort1 = std::make_unique<TComPort>(serial);
+    ComPort1->setArrivalWatch(views.arrivals);
     Timer1 = std::make_unique<TTimer>(views.timer);
     Timer1->setOnTimer([this] { Timer1Timer(); });
     if (publishing.options.dashAfterSeconds > 0) {
@@ -60,17 +71,33 @@ void TTolvek1s::Timer1Timer() {
     ComPort1->setConnected(true);
     ComPort1->Open();
 
-    const std::string ScaleText = ComPort1->ReadStr(Height());
+    if (live_) {
+        // Reads too: what an arrival not yet handled left, and a device gone that sent no
+        // notice.
+        ComPort1RxChar();
+        Label1->setCaption(arrived_.take(static_cast<std::size_t>(std::max(Height(), 0))));
+    } else {
+        const std::string ScaleText = ComPort1->ReadStr(Height());
 
-    Label1->setCaption(ScaleText);
+        Label1->setCaption(ScaleText);
 
-    if (dashTimer_ != nullptr && tickFrames_.feed(ScaleText)) {
-        frameArrived();
+        if (dashTimer_ != nullptr && tickFrames_.feed(ScaleText)) {
+            frameArrived();
+        }
+
+        publishingStage(ScaleText);
     }
 
-    publishingStage(ScaleText);
-
     weightFileCheck(files_.weightPath);
+}
+
+void TTolvek1s::ComPort1RxChar() {
+    const std::string bytes = ComPort1->ReadArrived();
+    arrived_.add(bytes);
+    if (const std::optional<std::string> frame = frames_.feed(bytes)) {
+        frameArrived();
+        publishingStage(*frame);
+    }
 }
 
 void TTolvek1s::publishingStage(std::string_view scaleText) {

@@ -14,6 +14,12 @@
 // With --dash-after, a dash stage runs first (before the stages that can fail, so that a
 // tick whose port cannot be opened still counts toward the silence): once no whole frame
 // has come for that long, Memo1 shows the dash text and it is saved, once per silence.
+//
+// Live mode (FormViews::arrivals given): the port is read as bytes arrive (ComPort1RxChar),
+// each read's bytes cut into frames, and the newest frame a read completes goes through the
+// publishing stage at once. The tick's stage 3 reads as an arrival does (what is left, and
+// a device gone that sent no notice) and takes the newest Height() bytes that arrived since
+// the tick before, stage 4 shows them, and stage 5 is left to the frames.
 
 #include <chrono>
 #include <memory>
@@ -25,6 +31,7 @@
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
+#include "app/recent_bytes.h"
 #include "app/timer.h"
 #include "scale/com_port.h"
 #include "scale/config_stage.h"
@@ -49,6 +56,8 @@ struct FormViews {
     LabelView* label = nullptr;
     MemoView* memo = nullptr;
     TimerDriver* timer = nullptr;
+    // Live mode: waits for the port's bytes and calls ComPort1RxChar when they arrive.
+    ArrivalWatch* arrivals = nullptr;
 };
 
 // What the form publishes beyond the default, and what it uses for that.
@@ -59,7 +68,7 @@ struct FormPublishing {
         : options(std::move(options)), log(std::move(log)), clock(std::move(clock)) {}
 
     PublishingOptions options;
-    std::unique_ptr<ChangeLog> log;                           // the change log of --log, or none
+    std::unique_ptr<ChangeLog> log;  // the change log of --log, or none
     DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
 };
 
@@ -74,6 +83,12 @@ class TTolvek1s {
 
     // The poll cycle, Timer1's OnTimer handler.
     void Timer1Timer();
+
+    // Live mode: bytes have arrived at the port. Reads them all, keeps them for the label and
+    // publishes the newest frame they complete. A failure leaves it (a device found gone has
+    // closed the port first).
+    void ComPort1RxChar();
+    bool live() const { return live_; }
 
     // Sets Memo1's text for the status that `scaleText` begins with and saves it as the
     // weight file's content where the status (and --stable-only) asks for it (stage 5).
@@ -103,6 +118,9 @@ class TTolvek1s {
     WeightSaves saves_;
     std::unique_ptr<DashTimer> dashTimer_;  // none without --dash-after
     LineFrames tickFrames_;                 // the ticks' reads, cut into frames for the timer
+    bool live_ = false;
+    LineFrames frames_;
+    RecentBytes arrived_;  // live mode: the newest bytes since the last tick
 };
 
 }  // namespace tolvek

@@ -153,6 +153,16 @@ void TComPort::Open() {
         releaseDevice();
         throw;
     }
+    if (arrivalWatch_ != nullptr) {
+        try {
+            device_->watchArrival();
+        } catch (...) {
+            releaseDevice();
+            throw;
+        }
+        arrivalWatch_->watch(device_->arrivalHandle());
+        watched_ = true;
+    }
     // A failure here leaves the port open and usable.
     device_->readModemStatus();
 }
@@ -161,6 +171,7 @@ void TComPort::Close() {
     if (!Connected()) {
         return;
     }
+    stopWatching();  // before the purge ends a read that waits for the next arrival
     try {
         device_->purge();
     } catch (const EComPortDeviceGone&) {
@@ -185,6 +196,26 @@ std::string TComPort::ReadStr(std::int32_t count) {
     return queue_.take(static_cast<std::size_t>(count));
 }
 
+std::string TComPort::ReadArrived() {
+    std::string arrived;
+    if (!Connected()) {
+        return arrived;
+    }
+    try {
+        std::size_t got = 0;
+        do {
+            readBuffer_.resize(std::max<std::size_t>(queue_.capacity(), 1));
+            got = device_->readAvailable(readBuffer_);
+            arrived.append(readBuffer_.data(), got);
+        } while (got == readBuffer_.size());  // a full read: more may be waiting
+        device_->watchArrival();
+    } catch (const EComPortDeviceGone&) {
+        releaseDevice();
+        throw;
+    }
+    return arrived;
+}
+
 void TComPort::fillQueue() {
     const std::size_t space = queue_.freeSpace();
     if (space > 0) {
@@ -199,7 +230,15 @@ void TComPort::fillQueue() {
     device_->discardInput();
 }
 
+void TComPort::stopWatching() {
+    if (watched_) {
+        watched_ = false;
+        arrivalWatch_->unwatch();
+    }
+}
+
 void TComPort::releaseDevice() {
+    stopWatching();
     queue_.clear();
     device_.reset();
 }

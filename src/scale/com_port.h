@@ -12,15 +12,20 @@
 //
 // A read that finds the device gone (EComPortDeviceGone) closes the port before the error
 // leaves, so that the next open reattaches to the device once it is back.
+//
+// Reading as bytes arrive (setArrivalWatch): the watch is told of every device that opens and
+// of its closing; ReadArrived then takes everything the device holds, past the queue, and
+// asks the device to signal the next arrival.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "scale/serial_device.h"
+#include "scale/arrival_watch.h"
 #include "scale/com_port_types.h"
 #include "scale/receive_queue.h"
+#include "scale/serial_device.h"
 
 namespace tolvek {
 
@@ -156,6 +161,14 @@ class TComPort {
     // A count of 0 or less reads nothing. CEPortNotOpen on a closed port.
     std::string ReadStr(std::int32_t count);
 
+    // Reading as bytes arrive: `watch` (null for none) is told when a device opens and before
+    // it closes. Set it while the port is closed; it must outlive the port.
+    void setArrivalWatch(ArrivalWatch* watch) { arrivalWatch_ = watch; }
+    // Everything the device holds now, the queue passed by (empty on a closed port), then the
+    // device is asked to signal the next arrival. A device found gone closes the port before
+    // the error leaves.
+    std::string ReadArrived();
+
     // The line configuration built from all current settings.
     LineSettings lineSettings() const;
 
@@ -168,9 +181,12 @@ class TComPort {
     void applyTimeouts();
     void applyQueueSizes();
     void fillQueue();
+    void stopWatching();
     void releaseDevice();
 
     SerialBackend& backend_;
+    ArrivalWatch* arrivalWatch_ = nullptr;
+    bool watched_ = false;  // arrivalWatch_ watches the open device
     std::unique_ptr<SerialDevice> device_;
     ReceiveQueue queue_{1024};
     std::vector<char> readBuffer_;

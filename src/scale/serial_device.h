@@ -66,6 +66,14 @@ class SerialDevice {
     virtual void discardInput() = 0;
     // Discards unread and unsent bytes. CE_PurgeFailed; EComPortDeviceGone.
     virtual void purge() = 0;
+
+    // Reading as bytes arrive. arrivalHandle: what the system signals once bytes have
+    // arrived (a descriptor that turns readable, or an event that is set); -1 when the device
+    // cannot tell. watchArrival: makes the handle signal at the next arrival, where the
+    // system needs a request for that (a read that waits for the first byte); readAvailable
+    // then returns the byte that request took first. CE_ReadFailed; EComPortDeviceGone.
+    virtual std::intptr_t arrivalHandle() const { return -1; }
+    virtual void watchArrival() {}
 };
 
 class SerialBackend {

@@ -34,6 +34,8 @@ class PtyPair {
 
     const std::string& slavePath() const { return path_; }
     int master() const { return master_; }
+    // The test's own descriptor on the slave, -1 once closed; it sees the line's input queue.
+    int slave() const { return slave_; }
 
     void write(std::string_view bytes) const {
         std::size_t done = 0;

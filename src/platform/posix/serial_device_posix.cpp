@@ -109,6 +109,10 @@ class PosixSerialDevice final : public SerialDevice {
         }
     }
 
+    // The descriptor turns readable when bytes arrive (or the line hangs up); no request is
+    // needed for that.
+    std::intptr_t arrivalHandle() const override { return fd_.get(); }
+
   private:
     // Disable lowers a line and Enable raises it; handshake and toggle modes have no
     // equivalent here and leave the line as it is.

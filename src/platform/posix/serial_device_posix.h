@@ -14,6 +14,7 @@
 // readAvailable: one read(); an empty read checks for a hung-up line, and a device that has
 //   gone away (EIO, ENXIO, ENODEV, or a hang-up) raises EComPortDeviceGone.
 // discardInput / purge: tcflush of the input / of both directions.
+// arrivalHandle: the descriptor, readable once bytes have arrived; watchArrival does nothing.
 // Destroying the device lifts the exclusive mode and closes it, which releases the lock.
 
 #include <memory>

@@ -44,10 +44,30 @@ bool deviceGone(DWORD error) {
     fail(kind, call, error);
 }
 
+// The timeouts of a read that waits for its first byte and then returns what has come: on
+// Windows ReadIntervalTimeout and ReadTotalTimeoutMultiplier MAXDWORD with a constant below
+// MAXDWORD (here about 49 days; a read that times out completes with no byte and is started
+// again).
+COMMTIMEOUTS firstByteTimeouts(const COMMTIMEOUTS& writes) {
+    COMMTIMEOUTS record = writes;
+    record.ReadIntervalTimeout = MAXDWORD;
+    record.ReadTotalTimeoutMultiplier = MAXDWORD;
+    record.ReadTotalTimeoutConstant = MAXDWORD - 1;
+    return record;
+}
+
 class Win32SerialDevice final : public SerialDevice {
   public:
-    Win32SerialDevice(UniqueHandle port, UniqueHandle readDone)
-        : port_(std::move(port)), readDone_(std::move(readDone)) {}
+    Win32SerialDevice(UniqueHandle port, UniqueHandle readDone, UniqueHandle arrived)
+        : port_(std::move(port)), readDone_(std::move(readDone)), arrived_(std::move(arrived)) {}
+    ~Win32SerialDevice() override {
+        if (arrivalPending_) {
+            // The waiting read must end before its byte and record go.
+            ::CancelIo(port_.get());
+            DWORD ignored = 0;
+            ::GetOverlappedResult(port_.get(), &arrival_, &ignored, TRUE);
+        }
+    }
 
     void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
         if (inputSize <= 0 || outputSize <= 0) {
@@ -67,8 +87,9 @@ class Win32SerialDevice final : public SerialDevice {
     }
 
     void applyTimeouts(const CommTimeouts& timeouts) override {
-        COMMTIMEOUTS record = buildCommTimeouts(timeouts);
-        if (!::SetCommTimeouts(port_.get(), &record)) {
+        timeouts_ = buildCommTimeouts(timeouts);
+        firstByteTimeoutsSet_ = false;
+        if (!::SetCommTimeouts(port_.get(), &timeouts_)) {
             fail(CE_TimeoutsFailed, "SetCommTimeouts", ::GetLastError());
         }
     }
@@ -84,6 +105,73 @@ class Win32SerialDevice final : public SerialDevice {
     }
 
     std::size_t readAvailable(std::span<char> into) override {
+        std::size_t taken = 0;
+        if (arrivalPending_ && !into.empty()) {
+            if (!arrivalDone()) {
+                // Nothing has come, so nothing is queued behind the waiting read; this still
+                // finds a device that has gone away under it.
+                queuedBytes();
+                return 0;
+            }
+            if (arrivalBytes_ == 1) {
+                into[0] = arrivalByte_;
+                taken = 1;
+            }
+        }
+        return taken + readQueued(into.subspan(taken));
+    }
+
+    // Starts a one-byte read that completes, setting the arrival event, when the first byte
+    // arrives (at once when bytes are queued). Under Wine a read of an empty queue waits for
+    // a byte whatever the timeouts; Windows needs the first-byte timeouts for it.
+    void watchArrival() override {
+        if (arrivalPending_) {
+            return;
+        }
+        if (!firstByteTimeoutsSet_) {
+            COMMTIMEOUTS record = firstByteTimeouts(timeouts_);
+            if (!::SetCommTimeouts(port_.get(), &record)) {
+                fail(CE_TimeoutsFailed, "SetCommTimeouts", ::GetLastError());
+            }
+            firstByteTimeoutsSet_ = true;
+        }
+        arrival_ = OVERLAPPED{};
+        arrival_.hEvent = arrived_.get();
+        if (!::ReadFile(port_.get(), &arrivalByte_, 1, nullptr, &arrival_)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_IO_PENDING) {
+                failOrGone(CE_ReadFailed, "ReadFile", error);
+            }
+        }
+        arrivalPending_ = true;
+    }
+
+    std::intptr_t arrivalHandle() const override {
+        return reinterpret_cast<std::intptr_t>(arrived_.get());
+    }
+
+  private:
+    // Whether the waiting read has ended; if so, arrivalBytes_ holds how many it took.
+    bool arrivalDone() {
+        DWORD got = 0;
+        if (::GetOverlappedResult(port_.get(), &arrival_, &got, FALSE)) {
+            arrivalPending_ = false;
+            arrivalBytes_ = got;
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_IO_INCOMPLETE) {
+            return false;
+        }
+        arrivalPending_ = false;
+        arrivalBytes_ = 0;
+        if (error != ERROR_OPERATION_ABORTED) {  // a purge ended it: nothing was taken
+            failOrGone(CE_ReadFailed, "GetOverlappedResult", error);
+        }
+        return true;
+    }
+
+    std::size_t readQueued(std::span<char> into) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), queuedBytes()));
         if (wanted == 0) {
             return 0;
@@ -111,6 +199,7 @@ class Win32SerialDevice final : public SerialDevice {
         return transferred;
     }
 
+  public:
     void discardInput() override {
         if (!::PurgeComm(port_.get(), PURGE_RXCLEAR)) {
             failOrGone(CE_ReadFailed, "PurgeComm", ::GetLastError());
@@ -138,6 +227,14 @@ class Win32SerialDevice final : public SerialDevice {
 
     UniqueHandle port_;
     UniqueHandle readDone_;  // manual-reset; ReadFile resets it when a read starts
+    COMMTIMEOUTS timeouts_{};
+    bool firstByteTimeoutsSet_ = false;
+    // The read that waits for the next arrival (watchArrival), with its own event.
+    UniqueHandle arrived_;
+    OVERLAPPED arrival_{};
+    char arrivalByte_ = 0;
+    DWORD arrivalBytes_ = 0;
+    bool arrivalPending_ = false;
 };
 
 }  // namespace
@@ -153,7 +250,12 @@ std::unique_ptr<SerialDevice> Win32SerialBackend::open(const std::string& portNa
     if (!readDone.valid()) {
         fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
     }
-    return std::make_unique<Win32SerialDevice>(std::move(port), std::move(readDone));
+    UniqueHandle arrived(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!arrived.valid()) {
+        fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
+    }
+    return std::make_unique<Win32SerialDevice>(std::move(port), std::move(readDone),
+                                               std::move(arrived));
 }
 
 std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings) {

@@ -13,6 +13,10 @@
 //   then one overlapped ReadFile of no more than are queued, never of 0 bytes (Wine leaves a
 //   read of an empty queue pending whatever the timeouts). A read still pending after a short
 //   wait is cancelled and what it took is kept, so the window thread is never held.
+// watchArrival: a one-byte overlapped read with the device's arrival event that completes
+//   when the next byte arrives (the first-byte timeouts are set for it: Windows would
+//   otherwise return at once with none); arrivalHandle is that event. readAvailable then
+//   gives that read's byte first, and reads nothing while it still waits.
 // discardInput: PurgeComm of the receive queue. purge: PurgeComm of both queues, aborting
 //   pending operations.
 // A failure carries GetLastError of the failing call and that call's name; on a device that

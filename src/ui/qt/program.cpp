@@ -37,10 +37,17 @@ QtProgram::QtProgram(const Options& options, std::ostream& overflow)
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    if (options.publishing.live) {
+        arrivals_ = std::make_unique<PortNotifier>([this] {
+            if (form_ != nullptr) {
+                application_.dispatchEvent([this] { form_->ComPort1RxChar(); });
+            }
+        });
+    }
     window_ = std::make_unique<MainWindow>(application_, [this] { requestEnd(); });
     form_ = std::make_unique<TTolvek1s>(
         *window_, *serial_, FormFiles::inFolder(absoluteFolder(options.dir)),
-        FormViews{window_.get(), window_.get(), &ticks_},
+        FormViews{window_.get(), window_.get(), &ticks_, arrivals_.get()},
         FormPublishing{options.publishing, changeLogFor(options.publishing.logPath, overflow)});
     window_->setMemoModel(form_->Memo1.get());
 

@@ -17,6 +17,7 @@
 #include "app/tolvek1s_form.h"
 #include "ui/qt/box_presenter.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/port_notifier.h"
 #include "ui/qt/tick_pump.h"
 
 namespace tolvek {
@@ -41,6 +42,8 @@ class QtProgram {
     bool formAlive() const { return form_ != nullptr; }
     QtBoxPresenter& boxes() { return boxes_; }
     TickPump& ticks() { return ticks_; }
+    // Live mode's notifier; null without --live.
+    PortNotifier* arrivals() { return arrivals_.get(); }
 
   private:
     void shutDown();
@@ -50,6 +53,7 @@ class QtProgram {
     QtBoxPresenter boxes_;
     TApplication application_;
     TickPump ticks_;
+    std::unique_ptr<PortNotifier> arrivals_;  // live mode only; outlives the form's port
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<TerminationSignals> signals_;

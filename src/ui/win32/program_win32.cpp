@@ -34,11 +34,18 @@ Win32Program::Win32Program(const Options& options, std::ostream& overflow)
               application_.dispatchTick(*form_->Timer1);
           }
       }) {
+    if (options.publishing.live) {
+        arrivals_ = std::make_unique<PortArrivals>([this] {
+            if (form_ != nullptr) {
+                application_.dispatchEvent([this] { form_->ComPort1RxChar(); });
+            }
+        });
+    }
     window_ = std::make_unique<MainWindow>(
         application_, boxes_, [this] { requestEnd(); }, [this] { endSession(); });
     form_ = std::make_unique<TTolvek1s>(
         *window_, *serial_, FormFiles::inFolder(fullPathName(options.dir), '\\'),
-        FormViews{window_.get(), window_.get(), &ticks_},
+        FormViews{window_.get(), window_.get(), &ticks_, arrivals_.get()},
         FormPublishing{options.publishing, changeLogFor(options.publishing.logPath, overflow)});
     window_->setMemoModel(form_->Memo1.get());
     console_ = std::make_unique<ConsoleEvents>(window_->handle(), WM_CLOSE);

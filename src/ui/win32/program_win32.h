@@ -22,6 +22,7 @@
 #include "app/tolvek1s_form.h"
 #include "ui/win32/box_presenter_win32.h"
 #include "ui/win32/main_window_win32.h"
+#include "ui/win32/port_arrivals_win32.h"
 #include "ui/win32/tick_pump_win32.h"
 
 namespace tolvek {
@@ -47,6 +48,8 @@ class Win32Program {
     bool formAlive() const { return form_ != nullptr; }
     Win32BoxPresenter& boxes() { return boxes_; }
     TickPump& ticks() { return ticks_; }
+    // Live mode's arrival pump; null without --live.
+    PortArrivals* arrivals() { return arrivals_.get(); }
 
   private:
     void endSession();
@@ -58,6 +61,7 @@ class Win32Program {
     Win32BoxPresenter boxes_;
     TApplication application_;
     TickPump ticks_;
+    std::unique_ptr<PortArrivals> arrivals_;  // live mode only; outlives the form's port
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<ConsoleEvents> console_;

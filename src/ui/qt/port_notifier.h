@@ -1,0 +1,37 @@
+#pragma once
+// Live mode on Qt: a QSocketNotifier on the open port's descriptor calls `onArrival` when the
+// descriptor turns readable (bytes arrived, or the line hung up). The notifier is made when a
+// device opens and goes when it closes, so the event loop never watches a closed descriptor.
+// It may go from within its own signal (a read that found the device gone): it is disabled at
+// once and deleted once control is back in the event loop.
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <functional>
+
+#include "scale/arrival_watch.h"
+
+namespace tolvek {
+
+class PortNotifier : public ArrivalWatch {
+  public:
+    explicit PortNotifier(std::function<void()> onArrival);
+    ~PortNotifier() override;
+    PortNotifier(const PortNotifier&) = delete;
+    PortNotifier& operator=(const PortNotifier&) = delete;
+
+    void watch(std::intptr_t handle) override;
+    void unwatch() override;
+
+    // The descriptor watched now, -1 for none.
+    int watched() const {
+        return notifier_ != nullptr ? static_cast<int>(notifier_->socket()) : -1;
+    }
+
+  private:
+    std::function<void()> onArrival_;
+    QObject owner_;  // parent of the notifiers, so that one left for deletion goes with it
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace tolvek

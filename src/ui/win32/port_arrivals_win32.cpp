@@ -1,0 +1,79 @@
+#include "ui/win32/port_arrivals_win32.h"
+
+#include <utility>
+
+#include "ui/win32/window_class_win32.h"
+
+namespace tolvek {
+namespace {
+
+constexpr char kPortArrivalsClass[] = "TolvekPortArrivals";
+
+// On the system's wait thread: only hands the arrival to the window thread.
+void CALLBACK eventSet(void* window, BOOLEAN /*timedOut*/) {
+    ::PostMessageA(static_cast<HWND>(window), kPortArrivalMessage, 0, 0);
+}
+
+}  // namespace
+
+PortArrivals::PortArrivals(std::function<void()> onArrival) : onArrival_(std::move(onArrival)) {
+    registerWindowClass(kPortArrivalsClass, routeMessages<PortArrivals>, nullptr);
+    window_ = UniqueWindow(::CreateWindowExA(0, kPortArrivalsClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                             nullptr, ::GetModuleHandleA(nullptr), this));
+    if (window_.get() == nullptr) {
+        throw failureOf("CreateWindowExA", ::GetLastError());
+    }
+}
+
+PortArrivals::~PortArrivals() {
+    unwatch();
+}
+
+void PortArrivals::watch(std::intptr_t handle) {
+    unwatch();
+    event_ = reinterpret_cast<HANDLE>(handle);
+    registerWait();
+}
+
+void PortArrivals::unwatch() {
+    unregisterWait();
+    event_ = nullptr;
+}
+
+void PortArrivals::registerWait() {
+    if (event_ == nullptr || wait_ != nullptr) {
+        return;
+    }
+    if (!::RegisterWaitForSingleObject(&wait_, event_, eventSet, window_.get(), INFINITE,
+                                       WT_EXECUTEONLYONCE)) {
+        wait_ = nullptr;
+        throw failureOf("RegisterWaitForSingleObject", ::GetLastError());
+    }
+}
+
+void PortArrivals::unregisterWait() noexcept {
+    if (wait_ != nullptr) {
+        // Waits for a callback under way, which only posts a message.
+        ::UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+        wait_ = nullptr;
+    }
+}
+
+LRESULT PortArrivals::handleMessage(HWND window, UINT message, WPARAM wParam,
+                                    LPARAM lParam) noexcept {
+    if (message != kPortArrivalMessage) {
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+    // The wait that posted this has fired; the handler reads and asks the device for the
+    // next arrival, which resets the event, and only then is it waited on again.
+    unregisterWait();
+    onArrival_();
+    try {
+        registerWait();
+    } catch (...) {
+        // No wait thread to be had: the ticks still read what arrives, at their pace.
+    }
+    return 0;
+}
+
+}  // namespace tolvek
