@@ -61,6 +61,20 @@ def rows(f):
         add(f'CPU ms per minute, {label} ({s} s run{mean})', f'cpu_ms_per_minute.{name}', '')
     add('CPU program / GUI floor, no data', 'cpu_over_floor.idle', '<= 1.05')
     add('CPU program / GUI floor, 4800 bit/s', 'cpu_over_floor.b4800', '<= 1.10')
+    add(f'CPU ms per minute, --live at 4800 bit/s ({s} s run, mean of 3)',
+        'cpu_ms_per_minute.live4800', '')
+    add(f'CPU ms per minute, GUI floor beside --live ({s} s run, mean of 3)',
+        'cpu_ms_per_minute.livefloor', '')
+    add('CPU --live / GUI floor, 4800 bit/s', 'cpu_over_floor.live4800', '<= 1.10')
+    for mode in ('default', 'live'):
+        for pace, label in (('rate10', '10 frames/s'), ('line4800', '4800 bit/s without pause')):
+            key = f'latency.{mode}.{pace}'
+            out.append((f'frame to weight file, ms p50 / p99 / max, {mode} mode, {label}',
+                        ' / '.join(f.get(f'{key}.latency_ms.{p}', '-')
+                                   for p in ('p50', 'p99', 'max')),
+                        '--live p99 < 50' if mode == 'live' and pace == 'line4800' else ''))
+            out.append((f'  weights published / frames sent, {mode} mode, {label}',
+                        f"{f.get(f'{key}.published', '-')} / {f.get(f'{key}.sent', '-')}", ''))
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
     add('peak resident KiB, program (115200 bit/s)', 'peak_kib.b115200', '')
     add('peak resident KiB, bare Qt window', 'peak_kib.bare', '')

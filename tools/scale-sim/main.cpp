@@ -58,8 +58,16 @@ int run(const SimOptions& options) {
     if (options.silent) {
         waitForStop(options.duration);
     } else {
+        std::ofstream sendLog;
+        if (!options.sendLog.empty()) {
+            sendLog.open(options.sendLog, std::ios::trunc);
+            if (!sendLog) {
+                throw std::runtime_error("--send-log: cannot write '" + options.sendLog + "'");
+            }
+        }
         sendFrames(line, plan,
-                   SendPace{bytesPerSecond(options.line), options.rate, options.duration});
+                   SendPace{bytesPerSecond(options.line), options.rate, options.duration},
+                   options.sendLog.empty() ? nullptr : &sendLog);
     }
     return 0;
 }

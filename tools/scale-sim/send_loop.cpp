@@ -59,7 +59,8 @@ void blockStopSignals() {
     }
 }
 
-void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pace) {
+void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pace,
+                std::ostream* sendLog) {
     const std::int64_t start = nowNs();
     const std::int64_t end =
         pace.durationSeconds ? start + std::llround(*pace.durationSeconds * 1e9) : INT64_MAX;
@@ -77,6 +78,11 @@ void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pa
         if (line.hasListener()) {
             heard = true;
             line.send(bytes);
+            if (sendLog != nullptr) {
+                std::string shown = bytes;
+                std::erase_if(shown, [](char c) { return c == '\r' || c == '\n'; });
+                *sendLog << nowNs() << ' ' << shown << '\n';
+            }
         } else if (heard || index == 0) {
             // The last reader has gone: what it left unread must not greet the next one.
             heard = false;

@@ -3,6 +3,7 @@
 // frame rate), until the duration is over or SIGINT, SIGTERM or SIGHUP arrives.
 
 #include <optional>
+#include <ostream>
 
 #include "scale-sim/scale_line.h"
 #include "scale-sim/scenarios.h"
@@ -18,8 +19,11 @@ struct SendPace {
 // Blocks the stop signals for the calling thread; call before anything else starts.
 void blockStopSignals();
 
-// Returns when the duration is over or a stop signal came.
-void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pace);
+// Returns when the duration is over or a stop signal came. With `sendLog`, each frame sent
+// adds a line there: the monotonic time in nanoseconds once its last byte is on the line, a
+// space, and the frame without its CR and LF bytes.
+void sendFrames(const ScaleLine& line, const FramePlan& plan, const SendPace& pace,
+                std::ostream* sendLog = nullptr);
 
 // Sends nothing; returns when the duration is over or a stop signal came.
 void waitForStop(std::optional<double> durationSeconds);

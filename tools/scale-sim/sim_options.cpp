@@ -11,9 +11,9 @@
 namespace tolvek::sim {
 namespace {
 
-constexpr std::array<std::string_view, 9> kValueOptions = {"--device", "--link",   "--scenario",
-                                                           "--weight", "--frames", "--frame-end",
-                                                           "--line",   "--rate",   "--duration"};
+constexpr std::array<std::string_view, 10> kValueOptions = {
+    "--device",    "--link", "--scenario", "--weight",   "--frames",
+    "--frame-end", "--line", "--rate",     "--duration", "--send-log"};
 
 std::optional<double> positiveNumber(const std::string& text) {
     double value = 0;
@@ -67,6 +67,8 @@ std::string applyOption(SimOptions& options, std::string_view name, const std::s
         if (!options.duration) {
             return "--duration: expected a positive number of seconds, got '" + value + "'";
         }
+    } else if (name == "--send-log") {
+        options.sendLog = value;
     } else {
         return "unknown option '" + std::string(name) + "'";
     }
@@ -133,6 +135,8 @@ Options:
                      carries 4800 / (1 start + 8 data + 2 stop) = 436 bytes a second);
                      with --device it is also applied to the device
   --rate N           send N frames a second instead of pacing like the line
+  --send-log FILE    write a line to FILE for each frame as it has been sent: the time
+                     (CLOCK_MONOTONIC, nanoseconds) and the frame without its end
   --silent           send nothing, only hold the line (a scale that is switched off)
   --device PATH      send on this device (a serial port, or one end of a socat pair)
                      instead of a new pseudo-terminal

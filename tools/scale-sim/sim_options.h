@@ -20,6 +20,7 @@ struct SimOptions {
     LineFormat line;
     std::optional<double> rate;      // frames a second; unset: paced like the line
     std::optional<double> duration;  // seconds; unset: until stopped
+    std::string sendLog;             // empty: no log of the frames sent
     bool silent = false;             // send nothing, only hold the line
     bool help = false;
 };
