@@ -72,6 +72,7 @@ void TTolvek1s::Timer1Timer() {
     ComPort1->Open();
 
     if (live_) {
+        tickSinceLiveFrame_ = true;
         // Reads too: what an arrival not yet handled left, and a device gone that sent no
         // notice.
         ComPort1RxChar();
@@ -96,7 +97,14 @@ void TTolvek1s::ComPort1RxChar() {
     arrived_.add(bytes);
     if (const std::optional<std::string> frame = frames_.feed(bytes)) {
         frameArrived();
-        publishingStage(*frame);
+        // A frame equal to the one published before is published again only once a tick
+        // has passed: the file already holds it, and a scale streaming the same weight
+        // tens of times a second then costs a save a tick, as in the default mode.
+        if (*frame != lastLiveFrame_ || tickSinceLiveFrame_) {
+            publishingStage(*frame);
+            lastLiveFrame_ = *frame;
+            tickSinceLiveFrame_ = false;
+        }
     }
 }
 

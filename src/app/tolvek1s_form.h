@@ -17,7 +17,8 @@
 //
 // Live mode (FormViews::arrivals given): the port is read as bytes arrive (ComPort1RxChar),
 // each read's bytes cut into frames, and the newest frame a read completes goes through the
-// publishing stage at once. The tick's stage 3 reads as an arrival does (what is left, and
+// publishing stage at once (a frame equal to the last one published, only once a tick has
+// passed since). The tick's stage 3 reads as an arrival does (what is left, and
 // a device gone that sent no notice) and takes the newest Height() bytes that arrived since
 // the tick before, stage 4 shows them, and stage 5 is left to the frames.
 
@@ -68,7 +69,7 @@ struct FormPublishing {
         : options(std::move(options)), log(std::move(log)), clock(std::move(clock)) {}
 
     PublishingOptions options;
-    std::unique_ptr<ChangeLog> log;  // the change log of --log, or none
+    std::unique_ptr<ChangeLog> log;                           // the change log of --log, or none
     DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
 };
 
@@ -120,7 +121,9 @@ class TTolvek1s {
     LineFrames tickFrames_;                 // the ticks' reads, cut into frames for the timer
     bool live_ = false;
     LineFrames frames_;
-    RecentBytes arrived_;  // live mode: the newest bytes since the last tick
+    RecentBytes arrived_;             // live mode: the newest bytes since the last tick
+    std::string lastLiveFrame_;       // live mode: the frame published last
+    bool tickSinceLiveFrame_ = true;  // a tick has come since it was published
 };
 
 }  // namespace tolvek
