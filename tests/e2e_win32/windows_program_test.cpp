@@ -77,32 +77,5 @@ TEST(WindowsProgram, PublishesWhatTheScaleSendsAndClosingEndsWithZero) {
     EXPECT_EQ(program->exitCode(), 0) << wine.log();
 }
 
-// An absent port fails every tick with its own error box; at most ten boxes stand open, and
-// what would open more goes to standard error.
-TEST(WindowsProgram, AbsentPortOpensOneBoxATickAndNeverMoreThanTen) {
-    WineSession wine;
-    writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com9,4800,n,8,1\r\n");
-    const auto program = wine.start();
-    const std::string overflow = "Tolvek1s: Unable to open com port (Error: 2)\n";
-
-    ASSERT_TRUE(waitUntil([&] { return wine.windowsTitledTolvek1s().size() >= 3; }, kFewTicks))
-        << wine.log();
-    EXPECT_EQ(wine.log().find(overflow), std::string::npos) << "no box was due to overflow yet";
-
-    // Two overflowing ticks: by then ten boxes stand open and no eleventh came.
-    const auto overflowCount = [&] {
-        const std::string log = wine.log();
-        std::size_t count = 0;
-        for (std::size_t at = log.find(overflow); at != std::string::npos;
-             at = log.find(overflow, at + 1)) {
-            ++count;
-        }
-        return count;
-    };
-    ASSERT_TRUE(waitUntil([&] { return overflowCount() >= 2; }, 60s)) << wine.log();
-    EXPECT_EQ(wine.windowsTitledTolvek1s().size(), 11u);  // the main window and ten boxes
-    EXPECT_TRUE(program->running());
-}
-
 }  // namespace
 }  // namespace tolvek::e2e

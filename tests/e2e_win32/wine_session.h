@@ -58,6 +58,8 @@ using test::outputOf;
 
 class WineSession {
   public:
+    static constexpr char kMainWindowClientSize[] = "319x99";
+
     WineSession() : sourceDir_(TOLVEK_SOURCE_DIR) {
         exe_ = fromEnvironment("TOLVEK_WINDOWS_EXE", windowsBuildDir() + "/src/tolvek1s.exe");
         template_ = fromEnvironment("TOLVEK_WINE_ROOT", windowsBuildDir() + "/wine") + "/prefix";
@@ -131,6 +133,52 @@ class WineSession {
     // The visible top-level windows titled exactly `title`.
     std::vector<std::string> windowsTitled(const std::string& title) const {
         return desktop_.windowsTitled(title);
+    }
+
+    // The top-level windows from the bottom up, as the window manager stacks them (its
+    // client windows, in xdotool's decimal ids).
+    std::vector<std::string> stackingOrder() const {
+        const std::string output =
+            desktop_.run("xprop", {"-root", "-notype", "_NET_CLIENT_LIST_STACKING"});
+        std::vector<std::string> ids;
+        for (std::size_t at = output.find("0x"); at != std::string::npos;
+             at = output.find("0x", at + 2)) {
+            ids.push_back(std::to_string(std::stoul(output.substr(at), nullptr, 16)));
+        }
+        return ids;
+    }
+
+    // wmctrl on this session's display (the window manager's view: -c closes, -a activates);
+    // its output.
+    std::string wmctrl(std::vector<std::string> args) const {
+        return desktop_.run("wmctrl", std::move(args));
+    }
+
+    // Among the visible windows titled "Tolvek1s", the main window (told by its client area,
+    // 319x99 under Wine's metrics for the outer 327x126), or "" when it is not shown.
+    std::string mainWindow() const {
+        for (const std::string& window : windowsTitledTolvek1s()) {
+            if (clientSize(window) == kMainWindowClientSize) {
+                return window;
+            }
+        }
+        return "";
+    }
+
+    // The visible windows titled "Tolvek1s" but the main window: the open boxes.
+    std::vector<std::string> boxesShown() const {
+        std::vector<std::string> boxes;
+        for (const std::string& window : windowsTitledTolvek1s()) {
+            if (clientSize(window) != kMainWindowClientSize) {
+                boxes.push_back(window);
+            }
+        }
+        return boxes;
+    }
+
+    // The Linux path of this prefix's DOS device `name` ("com9"), a link to its device.
+    std::string dosDevice(const std::string& name) const {
+        return prefix() + "/dosdevices/" + name;
     }
 
     // "WIDTHxHEIGHT" of a window's client area as X sees it.

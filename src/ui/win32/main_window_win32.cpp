@@ -239,7 +239,9 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             }
             break;
         case WM_MOUSEACTIVATE:
-            if (boxes_.boxesOpen()) {
+            // Wine asks as for a click on the menu (the window has none) when the window
+            // manager activates the window: that activation goes through, as the taskbar's.
+            if (boxes_.boxesOpen() && LOWORD(lParam) != HTMENU) {
                 return MA_NOACTIVATE;
             }
             break;

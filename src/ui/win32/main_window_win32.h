@@ -15,11 +15,11 @@
 // a taskbar button of its own (WS_EX_APPWINDOW), which an owned window would otherwise lack.
 //
 // While boxes are open the window stays enabled, so that it can always be closed, and the box
-// presenter disables its controls. A click in it then does not activate it (the boxes stay
-// in front and the click on its close box still works); when it is activated all the same
-// (the taskbar, Alt+Tab), it raises the open boxes above itself once the activation is
-// done, leaving the activation where it is, so that Alt+F4 closes it and the boxes stay in
-// sight.
+// presenter disables its controls. A click in it or on its frame's buttons then does not
+// activate it (the boxes stay in front and the click on its close box still works). It is
+// activated all the same by the taskbar, Alt+Tab, a press on its caption (to move it) and,
+// under Wine, the window manager; once activated it raises the open boxes above itself,
+// leaving the activation where it is, so that Alt+F4 closes it and the boxes stay in sight.
 //
 // Closing the window (its close box, the system menu, Alt+F4, the window manager's close,
 // WM_CLOSE), with or without boxes open, runs `onClose` and destroys nothing: the program's

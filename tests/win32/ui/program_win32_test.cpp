@@ -32,6 +32,12 @@ RECT childRect(HWND child) {
     return rect;
 }
 
+// What a window answers to a left click at `hitTest` while it is not active.
+LRESULT mouseActivate(HWND window, int hitTest) {
+    return ::SendMessageA(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window),
+                          MAKELPARAM(hitTest, WM_LBUTTONDOWN));
+}
+
 bool operator==(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -256,51 +262,50 @@ TEST_F(Win32ProgramTest, OneBoxStandsForACauseAndAnotherCauseOpensOnTop) {
     std::vector<HWND> seen;
     bool answered = false;
 
-    EXPECT_EQ(
-        runWith(*program,
-                [&] {
-                    const std::vector<HWND> open = boxes.openBoxes();
-                    if (!std::filesystem::is_directory(configPath())) {
-                        mostBoxesForOneCause = std::max(mostBoxesForOneCause, open.size());
-                        if (overflowLines(portFailure) >= 5) {
-                            makeConfigurationAFolder();
-                        }
-                        return false;
-                    }
-                    if (seen.empty()) {
-                        if (open.size() < 2 || overflowLines("File access denied.") < 3) {
-                            return false;
-                        }
-                        seen = open;
-                        EXPECT_EQ(test::controlText(open[0], 0xFFFF), portFailure);
-                        EXPECT_EQ(test::controlText(open[1], 0xFFFF), "File access denied.");
-                        EXPECT_FALSE(::IsWindowEnabled(open[0]));
-                        EXPECT_TRUE(::IsWindowEnabled(open[1]));
-                        EXPECT_TRUE(::IsWindowEnabled(main));
-                        EXPECT_FALSE(::IsWindowEnabled(memo));
-                        EXPECT_EQ(
-                            ::SendMessageA(main, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(main),
-                                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
-                            MA_NOACTIVATE);
-                        // The user answers both; no tick comes to open them again.
-                        program->form().Timer1->setEnabled(false);
-                    }
-                    if (!open.empty()) {
-                        ::PostMessageA(::GetDlgItem(open.back(), IDOK), WM_KEYDOWN, VK_RETURN, 0);
-                        return false;
-                    }
-                    answered = true;
-                    EXPECT_TRUE(::IsWindowEnabled(main));
-                    EXPECT_TRUE(::IsWindowEnabled(memo));
-                    EXPECT_EQ(::GetActiveWindow(), main);
-                    EXPECT_EQ(::GetFocus(), memo);
-                    EXPECT_EQ(::SendMessageA(main, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(main),
-                                             MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
-                              MA_ACTIVATE);
-                    program->requestEnd();
-                    return true;
-                }),
-        0);
+    EXPECT_EQ(runWith(*program,
+                      [&] {
+                          const std::vector<HWND> open = boxes.openBoxes();
+                          if (!std::filesystem::is_directory(configPath())) {
+                              mostBoxesForOneCause = std::max(mostBoxesForOneCause, open.size());
+                              if (overflowLines(portFailure) >= 5) {
+                                  makeConfigurationAFolder();
+                              }
+                              return false;
+                          }
+                          if (seen.empty()) {
+                              if (open.size() < 2 || overflowLines("File access denied.") < 3) {
+                                  return false;
+                              }
+                              seen = open;
+                              EXPECT_EQ(test::controlText(open[0], 0xFFFF), portFailure);
+                              EXPECT_EQ(test::controlText(open[1], 0xFFFF), "File access denied.");
+                              EXPECT_FALSE(::IsWindowEnabled(open[0]));
+                              EXPECT_TRUE(::IsWindowEnabled(open[1]));
+                              EXPECT_TRUE(::IsWindowEnabled(main));
+                              EXPECT_FALSE(::IsWindowEnabled(memo));
+                              // A click in it or on its close box leaves the activation with the
+                              // box; the window manager's activation under Wine goes through.
+                              EXPECT_EQ(mouseActivate(main, HTCLIENT), MA_NOACTIVATE);
+                              EXPECT_EQ(mouseActivate(main, HTCLOSE), MA_NOACTIVATE);
+                              EXPECT_EQ(mouseActivate(main, HTMENU), MA_ACTIVATE);
+                              // The user answers both; no tick comes to open them again.
+                              program->form().Timer1->setEnabled(false);
+                          }
+                          if (!open.empty()) {
+                              ::PostMessageA(::GetDlgItem(open.back(), IDOK), WM_KEYDOWN, VK_RETURN,
+                                             0);
+                              return false;
+                          }
+                          answered = true;
+                          EXPECT_TRUE(::IsWindowEnabled(main));
+                          EXPECT_TRUE(::IsWindowEnabled(memo));
+                          EXPECT_EQ(::GetActiveWindow(), main);
+                          EXPECT_EQ(::GetFocus(), memo);
+                          EXPECT_EQ(mouseActivate(main, HTCLIENT), MA_ACTIVATE);
+                          program->requestEnd();
+                          return true;
+                      }),
+              0);
 
     EXPECT_EQ(mostBoxesForOneCause, 1u);
     EXPECT_EQ(seen.size(), 2u);
@@ -361,6 +366,10 @@ TEST_F(Win32ProgramTest, ClosingTheMainWindowWithBoxesOpenEndsTheProgram) {
                               }
                               if (!activated) {
                                   if (::GetActiveWindow() != main) {
+                                      // As the taskbar does on Windows: to the top, then active.
+                                      ::SetWindowPos(main, HWND_TOP, 0, 0, 0, 0,
+                                                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                                      EXPECT_FALSE(test::isAbove(open.back(), main));
                                       ::SetForegroundWindow(main);
                                       return false;
                                   }
