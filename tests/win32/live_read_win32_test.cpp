@@ -58,15 +58,26 @@ TEST_F(LiveRead, TheEventIsSetWhenBytesArriveAndTheReadGivesThemAllInOrder) {
     EXPECT_EQ(port.ReadArrived(), "");
     EXPECT_FALSE(watch.set(0));
 
-    pair.send("E001250\r\n");
+    // What the waiting read took and what is queued behind it, in order, until all is read.
+    const auto readAll = [&](std::size_t count) {
+        std::string all;
+        test::waitUntil([&] {
+            if (watch.set(0)) {
+                all += port.ReadArrived();
+            }
+            return all.size() >= count;
+        });
+        return all;
+    };
+    pair.write("E001250\r\n");
     ASSERT_TRUE(watch.set(kDeadline));
-    EXPECT_EQ(port.ReadArrived(), "E001250\r\n");
+    EXPECT_EQ(readAll(9), "E001250\r\n");
     EXPECT_FALSE(watch.set(0));  // waiting for the next arrival
+    EXPECT_EQ(port.ReadArrived(), "");
 
-    pair.send("E0013");
-    ASSERT_TRUE(watch.set(kDeadline));
-    pair.send("50\r\n");
-    EXPECT_EQ(port.ReadArrived(), "E001350\r\n");
+    pair.write("E0013");
+    pair.write("50\r\n");
+    EXPECT_EQ(readAll(9), "E001350\r\n");
 
     port.Close();  // ends the waiting read
     EXPECT_EQ(watch.unwatches, 1);
@@ -87,9 +98,14 @@ TEST_F(LiveRead, AVanishedDeviceFailsTheReadAndClosesThePort) {
 
     pair.comeBack();
     port.Open();
-    pair.send("E000042\r\n");
+    pair.write("E000042\r\n");
     ASSERT_TRUE(watch.set(kDeadline));
-    EXPECT_EQ(port.ReadArrived(), "E000042\r\n");
+    std::string all;
+    test::waitUntil([&] {
+        all += port.ReadArrived();
+        return all.size() >= 9;
+    });
+    EXPECT_EQ(all, "E000042\r\n");
 }
 
 }  // namespace

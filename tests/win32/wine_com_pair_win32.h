@@ -128,14 +128,20 @@ class WineComPair {
     // Writes through the writer port and waits until the reader's line holds the bytes.
     void send(std::string_view bytes) {
         const DWORD before = queued();
+        write(bytes);
+        if (!waitUntil([&] { return queued() == before + bytes.size(); })) {
+            throw std::runtime_error("the bytes sent did not arrive");
+        }
+    }
+
+    // Writes through the writer port without waiting for the bytes to arrive (a read that
+    // waits on the reader's line takes them as they come).
+    void write(std::string_view bytes) {
         DWORD written = 0;
         if (!::WriteFile(writerLine_.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
                          &written, nullptr) ||
             written != bytes.size()) {
             throw std::runtime_error("WriteFile through the writer port failed");
-        }
-        if (!waitUntil([&] { return queued() == before + bytes.size(); })) {
-            throw std::runtime_error("the bytes sent did not arrive");
         }
     }
 
