@@ -83,9 +83,16 @@ class Win32ProgramTest : public ::testing::Test {
         return count;
     }
     std::string configPath() const { return folder.file("ConfigPorta.txt"); }
-    // Runs the program with `step` taken inside its loops; ends it at the deadline.
+    // Runs the program with `step` taken inside its loops until the step says it is done;
+    // the program must then end by itself. At the deadline the test fails and ends it.
     static int runWith(Win32Program& program, std::function<bool()> step) {
-        const test::LoopSteps steps(std::move(step), [&program] { program.requestEnd(); });
+        bool stepDone = false;
+        const test::LoopSteps steps(
+            [&] {
+                stepDone = stepDone || step();
+                return false;
+            },
+            [&program] { program.requestEnd(); });
         return program.run();
     }
 
