@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,31 @@ TEST(ChangeLogFormat, TimeIsLocalWithMillisecondsAndTheOffset) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(logTimeText(c.time), c.text) << c.name;
+    }
+}
+
+// Whatever the machine's time zone, the local fields less the offset name the same moment.
+TEST(ChangeLogFormat, LocalTimeLessItsOffsetIsTheMomentInUtc) {
+    using namespace std::chrono;
+    const struct {
+        const char* name;
+        sys_days day;
+        milliseconds into;
+    } cases[] = {
+        {"Winter", 2026y / 12 / 15, 18h + 40min + 12s + 345ms},
+        {"Summer", 2026y / 7 / 1, 23h + 59min + 59s + 999ms},
+        {"NewYear", 2027y / 1 / 1, 0h + 0min + 0s + 1ms},
+    };
+    for (const auto& c : cases) {
+        const LocalTime local = localTimeAt(system_clock::time_point(c.day + c.into));
+        const sys_days localDay = year{local.year} / month{static_cast<unsigned>(local.month)} /
+                                  day{static_cast<unsigned>(local.day)};
+        const milliseconds localMoment = localDay.time_since_epoch() + hours{local.hour} +
+                                         minutes{local.minute} + seconds{local.second} +
+                                         milliseconds{local.millisecond};
+        EXPECT_EQ(localMoment - minutes{local.utcOffsetMinutes},
+                  (c.day + c.into).time_since_epoch())
+            << c.name;
     }
 }
 
