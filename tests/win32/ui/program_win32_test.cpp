@@ -322,11 +322,12 @@ TEST_F(Win32ProgramTest, OneBoxStandsForACauseAndAnotherCauseOpensOnTop) {
     EXPECT_FALSE(program->formAlive());
 }
 
-// With three boxes of three causes open (the absent port, a folder for the configuration
-// file, the configuration message), the main window can still be closed however the user
-// does it: the program ends with 0, every box closes without an answer, the form and its
-// port are gone. Activated (as from the taskbar), the main window keeps the activation and
-// raises the boxes above itself, so that Alt+F4 closes it.
+// With three boxes of three causes open (the configuration message, then the absent port,
+// then a folder for the configuration file on top), the main window can still be closed
+// however the user does it, also while the topmost box's own loop runs: the program ends
+// with 0, every box closes without an answer, the form and its port are gone. Activated (as
+// from the taskbar), the main window keeps the activation and raises the boxes above itself,
+// so that Alt+F4 closes it.
 TEST_F(Win32ProgramTest, ClosingTheMainWindowWithBoxesOpenEndsTheProgram) {
     const auto postToMain = [](UINT message, WPARAM wParam) {
         return [message, wParam](HWND main) { ::PostMessageA(main, message, wParam, 0); };
@@ -353,20 +354,22 @@ TEST_F(Win32ProgramTest, ClosingTheMainWindowWithBoxesOpenEndsTheProgram) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        configure("mode:com1,4800,n,8,1");
+        configure("");
         auto program = start();
         program->form().Timer1->setInterval(10);
         const HWND main = program->window().handle();
         std::vector<HWND> open;
+        std::size_t causes = 1;
         bool activated = !c.activateFirst;
         EXPECT_EQ(runWith(*program,
                           [&] {
                               open = program->boxes().openBoxes();
-                              if (!secondCauseOpened(*program)) {
-                                  return false;
-                              }
-                              if (open.size() == 2 && std::filesystem::is_directory(configPath())) {
-                                  configure("");  // the configuration message comes on top
+                              if (open.size() == causes && causes == 1) {
+                                  configure("mode:com1,4800,n,8,1");
+                                  ++causes;
+                              } else if (open.size() == causes && causes == 2) {
+                                  makeConfigurationAFolder();
+                                  ++causes;
                               }
                               if (open.size() < 3) {
                                   return false;
@@ -387,11 +390,11 @@ TEST_F(Win32ProgramTest, ClosingTheMainWindowWithBoxesOpenEndsTheProgram) {
                                   }
                                   activated = true;
                               }
-                              EXPECT_EQ(test::controlText(open[0], 0xFFFF),
-                                        "Unable to open com port (Error: 2)");
-                              EXPECT_EQ(test::controlText(open[1], 0xFFFF), "File access denied.");
-                              EXPECT_EQ(test::controlText(open[2], kMessageTextId),
+                              EXPECT_EQ(test::controlText(open[0], kMessageTextId),
                                         kConfigureMessage);
+                              EXPECT_EQ(test::controlText(open[1], 0xFFFF),
+                                        "Unable to open com port (Error: 2)");
+                              EXPECT_EQ(test::controlText(open[2], 0xFFFF), "File access denied.");
                               EXPECT_FALSE(::IsWindowEnabled(open[0]));
                               EXPECT_FALSE(::IsWindowEnabled(open[1]));
                               EXPECT_TRUE(::IsWindowEnabled(open[2]));
