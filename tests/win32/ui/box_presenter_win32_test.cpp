@@ -63,6 +63,40 @@ TEST(ErrorBox, IsTheSystemsStopBoxOwnedByTheApplicationWindow) {
     EXPECT_EQ(::GetActiveWindow(), main.get());
 }
 
+// The main window stays enabled while a box is open, its controls disabled instead; when the
+// box closes only what it disabled is enabled again.
+TEST(ErrorBox, LeavesTheMainWindowEnabledWithItsControlsDisabled) {
+    Win32BoxPresenter boxes;
+    const UniqueWindow main = visibleWindow();
+    const UniqueWindow other = visibleWindow();
+    const auto control = [&main](DWORD extraStyle) {
+        return ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | extraStyle, 0, 0, 50, 20,
+                                 main.get(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    };
+    const HWND enabledControl = control(0);
+    const HWND disabledControl = control(WS_DISABLED);
+    boxes.setMainWindow(main.get());
+    bool seen = false;
+    const test::LoopSteps steps(
+        [&] {
+            if (boxes.openBoxes().size() != 1) {
+                return false;
+            }
+            EXPECT_TRUE(::IsWindowEnabled(main.get()));
+            EXPECT_FALSE(::IsWindowEnabled(enabledControl));
+            EXPECT_FALSE(::IsWindowEnabled(other.get()));
+            seen = true;
+            ::PostMessageA(::GetDlgItem(boxes.openBoxes().front(), IDOK), WM_KEYDOWN, VK_RETURN, 0);
+            return true;
+        },
+        [&] { boxes.closeAllBoxes(); });
+    boxes.showErrorBox("File access denied.");
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(::IsWindowEnabled(enabledControl));
+    EXPECT_FALSE(::IsWindowEnabled(disabledControl));
+    EXPECT_TRUE(::IsWindowEnabled(other.get()));
+}
+
 TEST(MessageDialog, CaptionTextButtonFrameAndPlace) {
     Win32BoxPresenter boxes;
     const UniqueWindow main = visibleWindow();
