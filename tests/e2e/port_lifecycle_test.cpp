@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "e2e/e2e_run.h"
@@ -135,6 +137,49 @@ TEST(Signals, SighupDuringASaveLetsTheSaveFinish) {
     EXPECT_TRUE(deviceIsFree(scale.device()));
     EXPECT_EQ(readBytes(dir.file("Peso.txt")), "001250");
     EXPECT_FALSE(saveLeftATemporaryFile(dir));
+}
+
+// A flood of SIGHUP from another thread, from while the program runs until it has exited:
+// the first begins the end, and those that come while it ends, up to the exit itself, are
+// absorbed, so the exit code is 0 every time. The flood stops only once the process is a
+// zombie (seen without reaping it), so no signal can reach a reused process id.
+TEST(Signals, EndingSignalsDuringTheEndAreAbsorbed) {
+    Scale scale({"--rate", "10"});
+    for (int run = 0; run < 5; ++run) {
+        TempDir dir;
+        writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
+        SpawnedProcess program(programLaunch(dir, {"COM1=" + scale.device()}));
+        ASSERT_TRUE(waitUntil([&] { return fileHolds(dir, "Peso.txt", "001250"); }, kFewTicks))
+            << readBytes(dir.file("program.log"));
+
+        const pid_t pid = program.pid();
+        std::atomic<bool> flooding{true};
+        std::atomic<long> sent{0};
+        std::thread flood([&] {
+            while (flooding.load()) {
+                if (::kill(pid, SIGHUP) == 0) {
+                    ++sent;
+                }
+            }
+        });
+        const bool exited = waitUntil(
+            [&] {
+                siginfo_t info{};
+                return ::waitid(P_PID, static_cast<id_t>(pid), &info,
+                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                       info.si_pid == pid;
+            },
+            kFewTicks);
+        flooding = false;
+        flood.join();
+        ASSERT_TRUE(exited) << "run " << run;
+        ASSERT_TRUE(program.waitForExit());
+        EXPECT_GT(sent.load(), 1) << "run " << run;
+        EXPECT_EQ(program.exitCode(), 0)
+            << "run " << run << ", wait status " << program.waitForExit(0ms).value_or(-1) << "\n"
+            << readBytes(dir.file("program.log"));
+        EXPECT_TRUE(deviceIsFree(scale.device())) << "run " << run;
+    }
 }
 
 // Counts the openings of one file in a folder, through inotify: each tick opens the

@@ -85,7 +85,6 @@ TerminationSignals::TerminationSignals() {
 }
 
 TerminationSignals::~TerminationSignals() {
-    restore(kCount);
     gWriteFd.store(-1);
 }
 

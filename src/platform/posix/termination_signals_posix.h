@@ -3,8 +3,11 @@
 // pipe's read end and end the program the same way as closing its window: the handler only
 // writes that byte, so whatever the program was doing (a save included) finishes first.
 // SIGPIPE is ignored meanwhile: a write to a closed pipe (standard error whose reader has
-// gone) fails with EPIPE instead of ending the program. One instance at a time; destroying
-// it restores the previous dispositions.
+// gone) fails with EPIPE instead of ending the program. One instance at a time. Destroying
+// it stops the bytes but leaves the handler in place for the rest of the process's life: once
+// the end has begun, a further ending signal is absorbed instead of cutting the end short with
+// the default action (a handler, unlike an ignored signal, does not pass on to a program
+// started with exec).
 
 #include "platform/posix/unique_fd_posix.h"
 

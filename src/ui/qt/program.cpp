@@ -82,7 +82,8 @@ void QtProgram::requestEnd() {
 
 // The window goes first, then the form's components in their destruction order: Memo1,
 // Label1, Timer1 (ticks stop), ComPort1 (the port closes, unread bytes discarded). The
-// signals are handed back last, so that one coming meanwhile cannot cut the closing short.
+// signal pipe goes last; its handlers stay installed, so that an ending signal that comes
+// meanwhile or later, until the process has exited, is absorbed and the exit code stays 0.
 void QtProgram::shutDown() {
     signalNotifier_.reset();
     if (window_ != nullptr) {
