@@ -8,6 +8,13 @@
 // the folder refuses the temporary file but the file itself is writable is the content
 // replaced in place.
 //
+// Both files must be regular files: each is opened without blocking and checked with fstat
+// before any read or write, so a FIFO, a device or a socket at its name fails the tick at once
+// with access denied. A symbolic link at the weight file's name is followed only under the rule
+// of trusted_links_posix.h; the file at its end is then written without following any further
+// link, so that a link put there between the check and the write redirects nothing: the open
+// refuses it (O_NOFOLLOW), and the rename replaces it instead of following it.
+//
 // No fsync: the guarantee that matters is what concurrent readers see, which rename gives
 // by itself. A flush to the device once a second would stall the window on slow storage,
 // and after a power loss the next cycle republishes the weight within a second anyway.
@@ -16,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -27,6 +35,8 @@
 #include "base/file_names.h"
 #include "base/text_files.h"
 #include "platform/posix/inout_error_code_posix.h"
+#include "platform/posix/regular_file_posix.h"
+#include "platform/posix/trusted_links_posix.h"
 #include "platform/posix/unique_fd_posix.h"
 
 namespace tolvek {
@@ -67,10 +77,14 @@ std::string fullPath(const std::string& path) {
 
 // 0 when the existing file at `path`, whose status is `status`, may be replaced, or the errno
 // that refuses it. A file with no write permission bit at all is read-only for everyone, root
-// included, as a read-only file is for every user where this program comes from.
+// included, as a read-only file is for every user where this program comes from. Only a
+// regular file is the weight file: a FIFO, a device or a socket there is refused.
 int replaceRefusal(const std::string& path, const struct stat& status) {
     if (S_ISDIR(status.st_mode)) {
         return EISDIR;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return EACCES;
     }
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         const int accessError = errno;
@@ -115,10 +129,11 @@ bool folderRefusesCreation(int error) {
 // bytes followed by the rest of longer old ones for that moment). This serves only where no
 // temporary file can be made beside it.
 void replaceInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
-    UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        throwCannotCreate(path, errno);
+    OpenedFile opened = openRegularFile(target, O_WRONLY, LastLink::Refuse);
+    if (opened.error != 0) {
+        throwCannotCreate(path, opened.error);
     }
+    UniqueFd& file = opened.fd;
     if (!writeBlock(file.get(), bytes) ||
         ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 || file.close() != 0) {
         throw EWriteError();
@@ -135,8 +150,9 @@ class TemporaryFile {
         const std::size_t folderLength = whole.rfind('/') + 1;  // 0 without a folder
         TemporaryNameBeside names(whole.substr(0, folderLength), whole.substr(folderLength), name_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const int fd =
-                ::open(names.next().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            // O_EXCL: a name taken meanwhile, a symbolic link included, is never opened.
+            const int fd = ::open(names.next().c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 fd_ = UniqueFd(fd);
                 created_ = true;
@@ -169,26 +185,6 @@ class TemporaryFile {
     int error_ = 0;
 };
 
-// The file a save replaces: the path itself, or the file that a symbolic link at the path
-// leads to (created when it is not there yet), so that the link stays in place and the
-// readers that follow it see the new weight.
-std::string replacedFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path current = path;
-    for (int depth = 0; depth < 40; ++depth) {  // a loop of links ends at the rename
-        std::error_code failed;
-        if (!fs::is_symlink(fs::symlink_status(current, failed))) {
-            break;
-        }
-        const fs::path next = fs::read_symlink(current, failed);
-        if (failed) {
-            break;
-        }
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    return current.string();
-}
-
 }  // namespace
 
 bool fileExists(const std::string& path) {
@@ -197,7 +193,9 @@ bool fileExists(const std::string& path) {
 }
 
 bool createMissingTextFile(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // O_EXCL: whatever stands at the name, a symbolic link (dangling or not), a FIFO or a
+    // device included, is neither followed nor opened.
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) {
         const int openError = errno;
         if (openError != EEXIST) {
@@ -220,13 +218,18 @@ bool createMissingTextFile(const std::string& path) {
 
 void readFileInBlocks(const std::string& path,
                       const std::function<bool(std::string_view block)>& consume) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        throwInOut(errno);
+    // Reading follows links: what it reads only chooses the port, and it writes nothing.
+    OpenedFile opened = openRegularFile(path, O_RDONLY, LastLink::Follow);
+    if (opened.error != 0) {
+        throwInOut(opened.error);
     }
+    UniqueFd& file = opened.fd;
+    // No further than the size found at the opening, so that a file that keeps growing
+    // meanwhile cannot hold the tick.
+    std::size_t left = static_cast<std::size_t>(opened.status.st_size);
     char block[kFileBlockSize];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block, sizeof block);
+    while (left > 0) {
+        const ssize_t got = ::read(file.get(), block, std::min(sizeof block, left));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -237,9 +240,10 @@ void readFileInBlocks(const std::string& path,
             break;
         }
         // A regular file gives less than asked only at its end: no further read to confirm.
-        if (static_cast<std::size_t>(got) < sizeof block) {
+        if (static_cast<std::size_t>(got) < std::min(sizeof block, left)) {
             break;
         }
+        left -= static_cast<std::size_t>(got);
     }
     if (const int closeError = file.close(); closeError != 0) {
         throwInOut(closeError);
@@ -248,13 +252,18 @@ void readFileInBlocks(const std::string& path,
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {
     // One look at the path tells a plain file (its status serves as it is) from a symbolic
-    // link (followed first) and from nothing at all.
+    // link (followed first, when the rule lets it) and from nothing at all. A link stays in
+    // place and the file at its end is replaced, created when it is not there yet, so that the
+    // readers that follow the link see the new weight.
     struct stat status {};
     const bool found = ::lstat(path.c_str(), &status) == 0;
     const bool link = found && S_ISLNK(status.st_mode);
-    const std::string followed = link ? replacedFile(path) : std::string();
-    const std::string& target = link ? followed : path;
-    const bool existing = link ? ::stat(target.c_str(), &status) == 0 : found;
+    const LinkEnd followed = link ? followTrustedLinks(path) : LinkEnd{};
+    if (followed.error != 0) {
+        throwCannotCreate(path, followed.error);
+    }
+    const std::string& target = link ? followed.path : path;
+    const bool existing = link ? ::lstat(target.c_str(), &status) == 0 : found;
     if (const int refusal = existing ? replaceRefusal(target, status) : 0) {
         throwCannotCreate(path, refusal);
     }
