@@ -3,7 +3,9 @@
 #include "scale/com_port.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -354,9 +356,10 @@ TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
     EXPECT_TRUE(port.Connected());
 }
 
-// Root passes TIOCEXCL by, so this runs as an unprivileged user: there the kernel itself
-// refuses a second open (EBUSY), and a port that let go must let the next opener in.
-TEST(ScalePortExclusive, HoldsAgainstUnprivilegedOpenersAndIsLiftedOnClose) {
+// On a pseudo-terminal the lock alone guards the line: its exclusive mark would outlive a
+// killed holder while the master stays open, and refuse every later opener but root (EBUSY).
+// Root passes that mark by, so this runs as an unprivileged user.
+TEST(ScalePortExclusive, OnAPseudoTerminalTheLockHoldsAndDiesWithAKilledHolder) {
     const test::ChildOutcome outcome = test::runInChild([](std::string& report) {
         test::becomeUnprivileged();
         test::PtyPair pty;  // created by the unprivileged user, so it may open the slave
@@ -369,12 +372,40 @@ TEST(ScalePortExclusive, HoldsAgainstUnprivilegedOpenersAndIsLiftedOnClose) {
             report = "the second open passed";
             return 1;
         } catch (const EComPort& e) {
-            if (e.kind() != CE_OpenFailed || e.systemError() != EBUSY) {
+            if (e.kind() != CE_OpenFailed || e.systemError() != EWOULDBLOCK) {
                 report = std::string("wrong error on the second open: ") + e.what();
                 return 1;
             }
         }
         first.Close();
+
+        // A holder in another process, killed while it holds the port.
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            report = "pipe2 failed";
+            return 1;
+        }
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            try {
+                TComPort held(*createSerialBackend({{"COM1", pty.slavePath()}}));
+                held.Open();
+                (void)!::write(ready[1], "x", 1);
+                ::pause();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool holding = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        if (!holding) {
+            report = "the holder could not open the port";
+            return 1;
+        }
         second.Open();  // a failure here is reported as an unexpected exception
         return 0;
     });

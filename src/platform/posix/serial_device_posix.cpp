@@ -47,10 +47,12 @@ class DescriptorLine final : public LineDevice {
 
 class PosixSerialDevice final : public SerialDevice {
   public:
-    explicit PosixSerialDevice(UniqueFd fd) : fd_(std::move(fd)) {}
+    PosixSerialDevice(UniqueFd fd, bool marked) : fd_(std::move(fd)), marked_(marked) {}
     ~PosixSerialDevice() override {
         // The exclusive mode outlives this descriptor while others hold the line open.
-        ::ioctl(fd_.get(), TIOCNXCL);
+        if (marked_) {
+            ::ioctl(fd_.get(), TIOCNXCL);
+        }
     }
 
     void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
@@ -140,6 +142,7 @@ class PosixSerialDevice final : public SerialDevice {
     }
 
     UniqueFd fd_;
+    bool marked_;
 };
 
 }  // namespace
@@ -156,10 +159,15 @@ std::unique_ptr<SerialDevice> PosixSerialBackend::open(const std::string& portNa
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         throw EComPort(CE_OpenFailed, errno);
     }
-    if (::ioctl(fd.get(), TIOCEXCL) != 0) {
+    // The kernel drops the lock when its holder ends, however it ends. The exclusive mark is
+    // cleared only by a close or by the last descriptor going away: on a pseudo-terminal,
+    // whose other end lives on, a killed holder's mark would refuse every later opener but
+    // root (EBUSY). There the lock alone guards the line.
+    const bool marked = !isPseudoTerminal(fd.get());
+    if (marked && ::ioctl(fd.get(), TIOCEXCL) != 0) {
         throw EComPort(CE_OpenFailed, errno);
     }
-    return std::make_unique<PosixSerialDevice>(std::move(fd));
+    return std::make_unique<PosixSerialDevice>(std::move(fd), marked);
 }
 
 std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings) {

@@ -2,8 +2,10 @@
 // The POSIX serial backend.
 //
 // open: the mapped path is opened read-write, non-blocking, without becoming the controlling
-//   terminal, close-on-exec, then locked (flock LOCK_EX|LOCK_NB) and made exclusive
-//   (TIOCEXCL); a second opener in this or another process fails with CE_OpenFailed.
+//   terminal, close-on-exec, then locked (flock LOCK_EX|LOCK_NB); a second opener in this or
+//   another process fails with CE_OpenFailed. A real serial device is also made exclusive
+//   (TIOCEXCL), which keeps out programs that take no lock; a pseudo-terminal is not, since
+//   its mark would outlive a killed holder while the other end stays open.
 // setQueueSizes: only checked; the port keeps its own bounded queue, the driver's is fixed.
 // applyLine: sends the whole raw line built from the settings (rate included) in one
 //   request and reads it back; a line the device does not keep is undone and rejected
@@ -15,7 +17,7 @@
 //   gone away (EIO, ENXIO, ENODEV, or a hang-up) raises EComPortDeviceGone.
 // discardInput / purge: tcflush of the input / of both directions.
 // arrivalHandle: the descriptor, readable once bytes have arrived; watchArrival does nothing.
-// Destroying the device lifts the exclusive mode and closes it, which releases the lock.
+// Destroying the device lifts the exclusive mode it set and closes it, which releases the lock.
 
 #include <memory>
 #include <string>
