@@ -3,6 +3,13 @@
 #include <random>
 
 namespace tolvek {
+namespace {
+
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 8;
+
+}  // namespace
 
 std::string trimmedSystemText(std::string text) {
     while (!text.empty()) {
@@ -32,13 +39,20 @@ TemporaryNameBeside::TemporaryNameBeside(std::string_view folder, std::string_vi
 
 const std::string& TemporaryNameBeside::next() {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     name_.resize(prefixLength_);
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < kRandomLength; ++i) {
         name_ += kLetters[random() % kLetters.size()];
     }
     return name_;
+}
+
+bool isTemporaryNameOf(std::string_view name, std::string_view fileName) {
+    if (name.size() != fileName.size() + 2 + kRandomLength || name.front() != '.' ||
+        name.substr(1, fileName.size()) != fileName || name[fileName.size() + 1] != '.') {
+        return false;
+    }
+    const std::string_view random = name.substr(fileName.size() + 2);
+    return random.find_first_not_of(kLetters) == std::string_view::npos;
 }
 
 }  // namespace tolvek

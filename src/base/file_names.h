@@ -1,6 +1,7 @@
 #pragma once
 // What both systems' text files build the same way: the message of a refused creation, and
-// the name of the temporary file a save writes beside its target.
+// the name of the temporary file a save writes beside its target (and how to recognise one
+// that an ended run left behind).
 
 #include <string>
 #include <string_view>
@@ -25,5 +26,9 @@ class TemporaryNameBeside {
     std::string& name_;
     std::size_t prefixLength_;
 };
+
+// True when `name`, a name within a folder, is one TemporaryNameBeside gives `fileName`:
+// '.', `fileName`, '.' and exactly eight of its letters and digits.
+bool isTemporaryNameOf(std::string_view name, std::string_view fileName);
 
 }  // namespace tolvek

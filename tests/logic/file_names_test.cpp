@@ -47,5 +47,41 @@ TEST(FileNames, TemporaryNamesStandBesideTheTargetAndDiffer) {
     EXPECT_GT(seen.size(), 95u);  // random: a repeat now and then is allowed
 }
 
+TEST(FileNames, TemporaryNamesAreRecognisedByTheirWholeShape) {
+    const struct {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {".Peso.txt.Ab3dEf9Z", true},
+        {".Peso.txt.00000000", true},
+        {".Peso.txt.zzzzzzzz", true},
+        {".Peso.txt.ABCDEFG", false},    // seven characters
+        {".Peso.txt.ABCDEFGHI", false},  // nine
+        {".Peso.txt.backup", false},
+        {".Peso.txt.ABCD-FGH", false},
+        {".Peso.txt.ABCD.FGH", false},
+        {".Peso.txt.ABCD\xE9"
+         "FGH",
+         false},
+        {"Peso.txt.ABCDEFGH", false},
+        {"xPeso.txt.ABCDEFGH", false},
+        {".Peso.txtxABCDEFGH", false},
+        {".peso.txt.ABCDEFGH", false},
+        {".ConfigPorta.txt.ABCDEFGH", false},
+        {".Peso.txt.", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isTemporaryNameOf(c.name, "Peso.txt"), c.temporary) << c.name;
+    }
+    // Whatever the namer makes, the recogniser takes, and only for its own file.
+    std::string name;
+    TemporaryNameBeside names("", "Peso.txt", name);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(isTemporaryNameOf(names.next(), "Peso.txt")) << name;
+        EXPECT_FALSE(isTemporaryNameOf(name, "ConfigPorta.txt")) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tolvek

@@ -17,6 +17,7 @@
 #include "base/failure.h"
 #include "platform/posix/folder_claim_posix.h"
 #include "platform/posix/termination_signals_posix.h"
+#include "platform/stale_temporary_files.h"
 #include "ui/qt/program.h"
 #include "ui/qt/running_copy.h"
 
@@ -107,6 +108,7 @@ int runProgram(int argc, char** argv) {
         if (!claim) {
             return handOverToRunningCopy(programName, options.dir, serverName);
         }
+        removeStaleTemporaryFiles(options.dir, "Peso.txt");
     } catch (...) {
         startFault = std::current_exception();
     }

@@ -17,6 +17,7 @@
 #include "app/one_copy.h"
 #include "app/options.h"
 #include "base/failure.h"
+#include "platform/stale_temporary_files.h"
 #include "platform/win32/folder_claim_win32.h"
 #include "platform/win32/standard_streams_win32.h"
 #include "ui/win32/program_win32.h"
@@ -81,6 +82,7 @@ int runProgram(int argc, char** argv) {
         }
         return 0;
     }
+    removeStaleTemporaryFiles(options.dir, "Peso.txt");
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
