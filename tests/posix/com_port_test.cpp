@@ -388,7 +388,8 @@ TEST(ScalePortExclusive, OnAPseudoTerminalTheLockHoldsAndDiesWithAKilledHolder) 
         const pid_t holder = ::fork();
         if (holder == 0) {
             try {
-                TComPort held(*createSerialBackend({{"COM1", pty.slavePath()}}));
+                auto own = createSerialBackend({{"COM1", pty.slavePath()}});
+                TComPort held(*own);
                 held.Open();
                 (void)!::write(ready[1], "x", 1);
                 ::pause();
