@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<HWND> gTarget{nullptr};
 std::atomic<UINT> gMessage{0};
+std::atomic<bool> gEnded{false};  // the program has finished its ending and only exits now
 
 // Set once the program has finished its ending; never closed, so a handler still waiting on
 // another thread never waits on a handle that went away.
@@ -19,10 +20,19 @@ HANDLE endedEvent() {
     return event;
 }
 
+// A request that comes once the ending is done is absorbed, so that the exit code stays 0: a
+// Ctrl+C is ignored, and a console closing waits for the process to end by itself.
+BOOL absorbAfterTheEnd(DWORD event) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        ::Sleep(kConsoleEndWaitMs);
+    }
+    return TRUE;
+}
+
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const HWND target = gTarget.load();
     if (target == nullptr) {
-        return FALSE;
+        return gEnded.load() ? absorbAfterTheEnd(event) : FALSE;
     }
     switch (event) {
         case CTRL_C_EVENT:
@@ -48,9 +58,11 @@ ConsoleEvents::ConsoleEvents(HWND target, UINT message) {
     if (endedEvent() != nullptr) {
         ::ResetEvent(endedEvent());
     }
+    gEnded.store(false);
     gMessage.store(message);
     gTarget.store(target);
-    if (!::SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
+    static bool added = false;  // the handler stays for the life of the process once added
+    if (!added && !::SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
         const DWORD error = ::GetLastError();
         gTarget.store(nullptr);
         throw Failure("EOSError",
@@ -58,11 +70,12 @@ ConsoleEvents::ConsoleEvents(HWND target, UINT message) {
                           std::to_string(error) + ")",
                       "SetConsoleCtrlHandler");
     }
+    added = true;
 }
 
 ConsoleEvents::~ConsoleEvents() {
-    ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     gTarget.store(nullptr);
+    gEnded.store(true);
     if (endedEvent() != nullptr) {
         ::SetEvent(endedEvent());
     }

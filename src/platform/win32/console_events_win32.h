@@ -7,8 +7,10 @@
 // The system runs the handler on a thread of its own: it only posts the message. After the
 // console closing, logging off or shutting down, the system ends the process as soon as the
 // handler returns, so there the handler waits up to kConsoleEndWaitMs for the program to
-// finish its ending (destroying this object tells it so). One instance at a time; destroying
-// it removes the handler.
+// finish its ending (destroying this object tells it so). One instance at a time. Destroying
+// it marks the ending done: the handler stays, and a request that comes while the process
+// exits is absorbed (a Ctrl+C ignored, a console closing waiting for the exit), so that the
+// exit code stays 0.
 //
 // handler(): the routine given to SetConsoleCtrlHandler (tests call it as the system would).
 

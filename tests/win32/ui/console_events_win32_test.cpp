@@ -47,11 +47,15 @@ TEST(ConsoleEvents, ClosingWaitsUntilTheEndingIsDone) {
     }
 }
 
-TEST(ConsoleEvents, RemovedHandlerLeavesEventsToTheSystem) {
+// Once the ending is done, a Ctrl+C or Ctrl+Break while the process exits is absorbed: the
+// system's default would end the process with another exit code than 0.
+TEST(ConsoleEvents, RequestsAfterTheEndingAreAbsorbed) {
     const UniqueWindow window = messageWindow();
     { const ConsoleEvents events(window.get(), kEndMessage); }
-    EXPECT_FALSE(ConsoleEvents::handler()(CTRL_C_EVENT));
-    EXPECT_FALSE(takeEndMessage(window.get()));
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+        EXPECT_TRUE(ConsoleEvents::handler()(event)) << event;
+        EXPECT_FALSE(takeEndMessage(window.get())) << event;
+    }
 }
 
 }  // namespace
