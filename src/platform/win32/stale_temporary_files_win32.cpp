@@ -42,8 +42,13 @@ void removeStaleTemporaryFiles(const std::string& folder, std::string_view fileN
             stale.push_back(base + found.cFileName);
         }
     } while (::FindNextFileA(search.get(), &found));
+    // The search may describe a link by what it points at (Wine does): the name's own
+    // attributes decide.
     for (const std::string& path : stale) {
-        ::DeleteFileA(path.c_str());
+        const DWORD attributes = ::GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && isPlainFile(attributes)) {
+            ::DeleteFileA(path.c_str());
+        }
     }
 }
 
