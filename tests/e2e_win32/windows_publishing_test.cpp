@@ -1,6 +1,8 @@
 // The publishing options of the Windows program under Wine: --stable-only and --log on
 // drive C, COM1 a pseudo-terminal that the test writes as the scale.
 
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,14 +14,24 @@
 namespace tolvek::e2e {
 namespace {
 
+// Bytes written on COM1 that the program has not read yet.
+int unread(const WineSession& wine) {
+    int count = 0;
+    return ::ioctl(wine.com1().slave(), FIONREAD, &count) == 0 ? count : -1;
+}
+
 // Writes `frame` for a tick of its own and waits until C:\Peso.txt holds `weight` after it.
 // The file is removed first: the tick that reads the frame either saves the weight or,
-// saving nothing, recreates the file holding CR LF.
+// saving nothing, recreates the file holding CR LF. The frame must have arrived and been read
+// before the file counts, or a tick before it (recreating CR LF) would pass for its own and the
+// next frame would share its read.
 bool step(WineSession& wine, const std::string& frame, const std::string& weight) {
     const std::string path = wine.driveC().file("Peso.txt");
     std::filesystem::remove(path);
     wine.com1().write(frame);
-    return waitUntil([&] { return std::filesystem::exists(path) && readBytes(path) == weight; },
+    return waitUntil([&] { return unread(wine) >= static_cast<int>(frame.size()); }, kFewTicks) &&
+           waitUntil([&] { return unread(wine) == 0; }, kFewTicks) &&
+           waitUntil([&] { return std::filesystem::exists(path) && readBytes(path) == weight; },
                      kFewTicks);
 }
 

@@ -68,8 +68,9 @@ TEST(HandleStream, DropsSilentlyWhereTheHandleLeadsNowhere) {
     EXPECT_FALSE(leadsSomewhere(INVALID_HANDLE_VALUE));
 }
 
-// Boxes that open boxes, as ticks nested in boxes do, until the cap: what would open the
-// eleventh goes to the overflow stream, here one that leads nowhere.
+// A box whose tick fails again while it waits, as a tick nested in a box does: the failure
+// of the same cause goes to the overflow stream instead of a second box, here one that leads
+// nowhere.
 class NestingBoxes : public BoxPresenter {
   public:
     void showErrorBox(const std::string& text) override {
@@ -82,14 +83,14 @@ class NestingBoxes : public BoxPresenter {
     int shown = 0;
 };
 
-TEST(HandleStream, OverflowAtTheCapWithoutStandardErrorIsDropped) {
+TEST(HandleStream, OverflowWithoutStandardErrorIsDropped) {
     for (const HANDLE handle : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE}) {
         NestingBoxes boxes;
         HandleStream overflow(handle);
         TApplication application(boxes, overflow);
         boxes.application = &application;
         application.showException("Unable to open com port (Error: 2)");
-        EXPECT_EQ(boxes.shown, kMaxOpenBoxes);
+        EXPECT_EQ(boxes.shown, 1);
         EXPECT_EQ(application.openBoxes(), 0);
         EXPECT_TRUE(overflow.good());
     }
