@@ -289,17 +289,19 @@ TEST(Installer, PortPageRefusesALongPortNameAndWritesTheChosenLine) {
         return shown;
     };
     const std::string page = "Tolvek1s Setup: ";
-    ASSERT_TRUE(keysTo(page + "Licence", {"Return"}));
-    ASSERT_TRUE(keysTo(page + "Options", {"Return"}));
+    // Buttons by their access keys ("I &Agree", "&Next >", "&Install"), which work wherever
+    // the page has put the focus.
+    ASSERT_TRUE(keysTo(page + "Licence", {"alt+a"}));
+    ASSERT_TRUE(keysTo(page + "Options", {"alt+n"}));
     // The new settings, the first port listed: COM10, which is refused with a message.
-    ASSERT_TRUE(keysTo(page + "Scale port", {"alt+u", "alt+p", "Home", "Return"}));
+    ASSERT_TRUE(keysTo(page + "Scale port", {"alt+u", "alt+p", "Home", "alt+i"}));
     ASSERT_TRUE(keysTo("Tolvek1s Setup", {"Return"})) << "no message about COM10";
     ASSERT_TRUE(waitUntil([&] { return wine.windowsTitled("Tolvek1s Setup").empty(); }, kFewTicks));
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
 
     // COM4, 9600, space, 5, 2: the second port and the ends of the lists; then install.
     ASSERT_TRUE(keysTo(page + "Scale port", {"alt+p", "Down", "alt+r", "End", "alt+a", "End",
-                                             "alt+d", "Home", "alt+s", "End", "Return"}));
+                                             "alt+d", "Home", "alt+s", "End", "alt+i"}));
     ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
     // Close, once the files are in place; each try waits a moment for the setup to end.
     for (int attempt = 0; attempt < 20 && !program->waitForExit(1500ms).has_value(); ++attempt) {
