@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "platform/posix/unique_fd_posix.h"
+#include "platform/posix/write_all_posix.h"
 #include "weight/log_file.h"
 
 namespace tolvek {
@@ -47,16 +48,8 @@ class PosixLogFile final : public LogFile {
             bytes = header;
         }
         bytes += line;
-        std::string_view left = bytes;
-        while (!left.empty()) {
-            const ssize_t written = ::write(file.get(), left.data(), left.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return failureOf("write", errno);
-            }
-            left.remove_prefix(static_cast<std::size_t>(written));
+        if (const int writeError = writeAll(file.get(), bytes); writeError != 0) {
+            return failureOf("write", writeError);
         }
         if (const int closeError = file.close(); closeError != 0) {
             return failureOf("close", closeError);

@@ -38,6 +38,7 @@
 #include "platform/posix/regular_file_posix.h"
 #include "platform/posix/trusted_links_posix.h"
 #include "platform/posix/unique_fd_posix.h"
+#include "platform/posix/write_all_posix.h"
 
 namespace tolvek {
 namespace {
@@ -46,21 +47,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 [[noreturn]] void throwInOut(int errnoValue) {
     throw EInOutError(inOutErrorCode(errnoValue));
-}
-
-// Writes all of `bytes`, going on after a partial write. Returns 0 or the errno.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 // The path as the message names it: absolute, symbolic links left as they are.
