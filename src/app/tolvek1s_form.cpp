@@ -23,7 +23,7 @@ FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
     if (!base.empty() && base.back() != '/' && base.back() != separator) {
         base.push_back(separator);
     }
-    return FormFiles{base + "ConfigPorta.txt", base + "Peso.txt"};
+    return FormFiles{base + kConfigFileName, base + kWeightFileName};
 }
 
 TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views,

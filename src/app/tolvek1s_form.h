@@ -43,6 +43,10 @@
 
 namespace tolvek {
 
+// The names of the two text files in their folder.
+inline constexpr char kConfigFileName[] = "ConfigPorta.txt";
+inline constexpr char kWeightFileName[] = "Peso.txt";
+
 // The two text files, in the folder that stands for the root of drive C.
 struct FormFiles {
     std::string configPath;

@@ -14,6 +14,7 @@
 
 #include "app/one_copy.h"
 #include "app/options.h"
+#include "app/tolvek1s_form.h"
 #include "base/failure.h"
 #include "platform/posix/folder_claim_posix.h"
 #include "platform/posix/termination_signals_posix.h"
@@ -108,7 +109,7 @@ int runProgram(int argc, char** argv) {
         if (!claim) {
             return handOverToRunningCopy(programName, options.dir, serverName);
         }
-        removeStaleTemporaryFiles(options.dir, "Peso.txt");
+        removeStaleTemporaryFiles(options.dir, kWeightFileName);
     } catch (...) {
         startFault = std::current_exception();
     }

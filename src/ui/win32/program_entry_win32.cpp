@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "app/one_copy.h"
 #include "app/options.h"
+#include "app/tolvek1s_form.h"
 #include "base/failure.h"
 #include "platform/stale_temporary_files.h"
 #include "platform/win32/folder_claim_win32.h"
@@ -82,7 +83,7 @@ int runProgram(int argc, char** argv) {
         }
         return 0;
     }
-    removeStaleTemporaryFiles(options.dir, "Peso.txt");
+    removeStaleTemporaryFiles(options.dir, kWeightFileName);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
