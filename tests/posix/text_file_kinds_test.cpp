@@ -52,6 +52,18 @@ const Kind kKinds[] = {
     {"a link to /dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }},
 };
 
+// Puts each kind of file in turn at `path`, a socket last, and runs `check` with its name.
+template <typename Check>
+void atEachKind(const std::string& path, Check check) {
+    for (const Kind& kind : kKinds) {
+        kind.make(path);
+        check(kind.what);
+        fs::remove(path);
+    }
+    const UniqueFd socket = boundSocket(path);
+    check("a socket");
+}
+
 TEST(TextFileKinds, ReadingAnythingButARegularFileIsAccessDenied) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
@@ -66,13 +78,7 @@ TEST(TextFileKinds, ReadingAnythingButARegularFileIsAccessDenied) {
         EXPECT_FALSE(fileExists(path)) << what;
         EXPECT_FALSE(createMissingTextFile(path)) << what;  // the name is taken: left as it is
     };
-    for (const Kind& kind : kKinds) {
-        kind.make(path);
-        check(kind.what);
-        fs::remove(path);
-    }
-    const UniqueFd socket = boundSocket(path);
-    check("a socket");
+    atEachKind(path, check);
 }
 
 TEST(TextFileKinds, SavingOverAnythingButARegularFileIsRefusedAndLeavesIt) {
@@ -90,13 +96,7 @@ TEST(TextFileKinds, SavingOverAnythingButARegularFileIsRefusedAndLeavesIt) {
         EXPECT_EQ(fs::symlink_status(path).type(), before) << what;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"}) << what;
     };
-    for (const Kind& kind : kKinds) {
-        kind.make(path);
-        check(kind.what);
-        fs::remove(path);
-    }
-    const UniqueFd socket = boundSocket(path);
-    check("a socket");
+    atEachKind(path, check);
 }
 
 // A file that grows while it is read (each block read appends one more) is read up to the
