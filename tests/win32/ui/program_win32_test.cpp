@@ -303,6 +303,11 @@ TEST_F(Win32ProgramTest, OneBoxStandsForACauseAndAnotherCauseOpensOnTop) {
                                              0);
                               return false;
                           }
+                          // Under a window manager the activation comes back once it has
+                          // seen the last box go: wait for it (the deadline fails the test).
+                          if (::GetActiveWindow() != main || ::GetFocus() != memo) {
+                              return false;
+                          }
                           answered = true;
                           EXPECT_TRUE(::IsWindowEnabled(main));
                           EXPECT_TRUE(::IsWindowEnabled(memo));
