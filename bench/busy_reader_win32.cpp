@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "base/failure.h"
-#include "base/text_files.h"
+#include "platform/text_files.h"
 #include "platform/win32/text_files_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"

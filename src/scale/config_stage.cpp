@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "base/text_files.h"
+#include "platform/text_files.h"
 
 namespace tolvek {
 

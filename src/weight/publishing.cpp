@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/text_files.h"
+#include "platform/text_files.h"
 
 namespace tolvek {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "base/text_files.h"
+#include "platform/text_files.h"
 #include "platform/serial_backend.h"
 #include "scale/com_port.h"
 #include "scale/config_stage.h"

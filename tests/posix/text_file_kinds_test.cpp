@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "base/text_files.h"
+#include "platform/text_files.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "platform/posix/unique_fd_posix.h"
 #include "support/temp_dir.h"

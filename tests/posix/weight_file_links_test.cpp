@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "base/text_files.h"
+#include "platform/text_files.h"
 #include "platform/posix/regular_file_posix.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "base/text_files.h"
+#include "platform/text_files.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@
 
 #include "base/failure.h"
 #include "base/file_names.h"
-#include "base/text_files.h"
+#include "platform/text_files.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "platform/posix/regular_file_posix.h"
 #include "platform/posix/trusted_links_posix.h"

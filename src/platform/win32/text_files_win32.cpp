@@ -32,7 +32,7 @@
 
 #include "base/failure.h"
 #include "base/file_names.h"
-#include "base/text_files.h"
+#include "platform/text_files.h"
 #include "platform/win32/full_path_win32.h"
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The program's two text files on disk: bytes in, bytes out, no conversion.
+// The program's two text files on disk, as each OS layer implements them: bytes in, bytes
+// out, no conversion.
 // Every failure is raised at the failing call with the error captured there.
 
 #include <cstddef>
