@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/os_text_files.h"
 #include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "platform/serial_backend.h"
@@ -228,7 +229,8 @@ int main(int argc, char** argv) {
     {
         const auto serial = tolvek::createSerialBackend({{"COM1", line}});
         tolvek::HeadlessHost host;
-        tolvek::TTolvek1s form(host, *serial, tolvek::FormFiles::inFolder(folder));
+        const tolvek::OsTextFiles osFiles;
+        tolvek::TTolvek1s form(host, *serial, osFiles, tolvek::FormFiles::inFolder(folder));
 
         for (long i = 0; i < options.warmup; ++i) {
             sendFrames(master, slave, frames);

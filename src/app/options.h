@@ -36,6 +36,7 @@ struct ProgramDefaults {
     std::string portExample;       // a NAME=DEVICE mapping as the help and errors show it
     std::string unmappedPortRule;  // what COMn opens without a mapping, for the help
     bool qtOptions = false;        // Qt's standard options are accepted and handed on
+    bool makeDir = false;          // the default folder is made at start when missing
 };
 
 // Linux with Qt: the files are in the current folder, COMn is /dev/ttyS(n-1), Qt's options

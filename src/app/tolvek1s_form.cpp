@@ -26,11 +26,13 @@ FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
     return FormFiles{base + kConfigFileName, base + kWeightFileName};
 }
 
-TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views,
-                     FormPublishing publishing)
+TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& textFiles,
+                     FormFiles files, FormViews views, FormPublishing publishing)
     : host_(host),
+      textFiles_(textFiles),
       files_(std::move(files)),
-      saves_(files_.weightPath, publishing.options.stableOnly, std::move(publishing.log)),
+      configReader_(textFiles),
+      saves_(textFiles, files_.weightPath, publishing.options.stableOnly, std::move(publishing.log)),
       live_(views.arrivals != nullptr),
       arrived_(kMostShownBytes) {
     Label1 = std::make_unique<TLabel>(views.label);
@@ -89,7 +91,7 @@ void TTolvek1s::Timer1Timer() {
         publishingStage(ScaleText);
     }
 
-    weightFileCheck(files_.weightPath);
+    weightFileCheck(textFiles_, files_.weightPath);
 }
 
 void TTolvek1s::ComPort1RxChar() {

@@ -79,8 +79,8 @@ struct FormPublishing {
 
 class TTolvek1s {
   public:
-    TTolvek1s(FormHost& host, SerialBackend& serial, FormFiles files, FormViews views = {},
-              FormPublishing publishing = {});
+    TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& textFiles, FormFiles files,
+              FormViews views = {}, FormPublishing publishing = {});
     // Destroys Memo1, Label1, Timer1 (its ticks stop), then ComPort1 (the port closes).
     ~TTolvek1s();
     TTolvek1s(const TTolvek1s&) = delete;
@@ -118,6 +118,7 @@ class TTolvek1s {
     void dashStage();
 
     FormHost& host_;
+    const TextFiles& textFiles_;
     FormFiles files_;
     ConfigFileReader configReader_;
     WeightSaves saves_;

@@ -4,17 +4,16 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/text_files.h"
 
 namespace tolvek {
 
 std::optional<PortSettings> ConfigFileReader::read(const std::string& configPath) {
-    if (!fileExists(configPath)) {
+    if (!files_.exists(configPath)) {
         // Exclusive: a file that appeared since the test is read as it is.
-        createMissingTextFile(configPath);
+        files_.createMissing(configPath);
     }
     ConfigLineScanner lines;
-    readFileInBlocks(configPath, [&lines](std::string_view block) { return lines.feed(block); });
+    files_.readInBlocks(configPath, [&lines](std::string_view block) { return lines.feed(block); });
     PortSettings settings = lines.hasLine() ? cutPortSettings(lines.lastLine()) : PortSettings{};
     const bool portNamedBefore = std::exchange(portNamedLastTime_, !settings.port.empty());
     if (settings.port.empty() && portNamedBefore) {

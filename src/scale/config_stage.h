@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text_files.h"
 #include "scale/com_port.h"
 #include "scale/port_config.h"
 
@@ -22,11 +23,13 @@ inline constexpr char kConfigureMessage[] =
 // no port name, that is the answer.
 class ConfigFileReader {
   public:
+    explicit ConfigFileReader(const TextFiles& files) : files_(files) {}
     // Presence test, creation of a missing file, reading, and the last line cut into settings.
     // An empty port name means the file is not filled in. EInOutError on a file failure.
     std::optional<PortSettings> read(const std::string& configPath);
 
   private:
+    const TextFiles& files_;
     bool portNamedLastTime_ = false;
 };
 

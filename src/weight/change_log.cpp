@@ -79,11 +79,12 @@ void ChangeLog::saved(char status, std::string_view saved) {
     }
 }
 
-std::unique_ptr<ChangeLog> changeLogFor(const std::string& logPath, std::ostream& errors) {
+std::unique_ptr<ChangeLog> changeLogFor(const std::string& logPath, const LogFileMaker& makeFile,
+                                        std::ostream& errors) {
     if (logPath.empty()) {
         return nullptr;
     }
-    return std::make_unique<ChangeLog>(logPath, createLogFile(logPath), errors);
+    return std::make_unique<ChangeLog>(logPath, makeFile(logPath), errors);
 }
 
 }  // namespace tolvek

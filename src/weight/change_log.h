@@ -61,7 +61,8 @@ class ChangeLog {
     std::vector<LogWriteFailure> told_;  // the causes told since the last line written
 };
 
-// The change log the options ask for, on this OS's file, or none without --log.
-std::unique_ptr<ChangeLog> changeLogFor(const std::string& logPath, std::ostream& errors);
+// The change log the options ask for, on the file `makeFile` makes, or none without --log.
+std::unique_ptr<ChangeLog> changeLogFor(const std::string& logPath, const LogFileMaker& makeFile,
+                                        std::ostream& errors);
 
 }  // namespace tolvek

@@ -3,17 +3,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_files.h"
+#include "base/text_files.h"
 
 namespace tolvek {
 
-void saveWeight(const std::string& weightPath, std::string_view memoText) {
-    replaceFileContent(weightPath, memoText);
+void saveWeight(const TextFiles& files, const std::string& weightPath, std::string_view memoText) {
+    files.replaceContent(weightPath, memoText);
 }
 
-void weightFileCheck(const std::string& weightPath) {
-    if (!fileExists(weightPath)) {
-        createMissingTextFile(weightPath);
+void weightFileCheck(const TextFiles& files, const std::string& weightPath) {
+    if (!files.exists(weightPath)) {
+        files.createMissing(weightPath);
     }
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_files.h"
+
 namespace tolvek {
 
 // Makes `memoText` (the memo's text just set) the weight file's whole content. Failures
 // leave it unhandled.
-void saveWeight(const std::string& weightPath, std::string_view memoText);
+void saveWeight(const TextFiles& files, const std::string& weightPath, std::string_view memoText);
 
 // Creates the weight file holding CR LF when no file stands at `weightPath`.
-void weightFileCheck(const std::string& weightPath);
+void weightFileCheck(const TextFiles& files, const std::string& weightPath);
 
 }  // namespace tolvek

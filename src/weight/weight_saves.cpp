@@ -6,11 +6,15 @@
 
 namespace tolvek {
 
-WeightSaves::WeightSaves(std::string weightPath, bool stableOnly, std::unique_ptr<ChangeLog> log)
-    : weightPath_(std::move(weightPath)), stableOnly_(stableOnly), log_(std::move(log)) {}
+WeightSaves::WeightSaves(const TextFiles& files, std::string weightPath, bool stableOnly,
+                         std::unique_ptr<ChangeLog> log)
+    : files_(files),
+      weightPath_(std::move(weightPath)),
+      stableOnly_(stableOnly),
+      log_(std::move(log)) {}
 
 void WeightSaves::save(char status, std::string_view content) {
-    saveWeight(weightPath_, content);
+    saveWeight(files_, weightPath_, content);
     if (log_ != nullptr) {
         log_->saved(status, content);
     }

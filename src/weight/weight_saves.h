@@ -11,18 +11,21 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_files.h"
 #include "weight/change_log.h"
 
 namespace tolvek {
 
 class WeightSaves {
   public:
-    WeightSaves(std::string weightPath, bool stableOnly, std::unique_ptr<ChangeLog> log);
+    WeightSaves(const TextFiles& files, std::string weightPath, bool stableOnly,
+                std::unique_ptr<ChangeLog> log);
 
     bool wanted(char status) const { return !(stableOnly_ && status == 'M'); }
     void save(char status, std::string_view content);
 
   private:
+    const TextFiles& files_;
     std::string weightPath_;
     bool stableOnly_;
     std::unique_ptr<ChangeLog> log_;

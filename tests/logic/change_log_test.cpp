@@ -176,9 +176,15 @@ TEST_F(ChangeLogWrites, FailuresAreToldOncePerCause) {
     EXPECT_EQ(content, "time,status,weight\r\n2026-12-15T12:00:00.007+00:00,E,000005\r\n");
 }
 
-TEST(ChangeLogFor, NoLogWithoutAPath) {
+TEST(ChangeLogFor, NoLogAndNoFileWithoutAPath) {
     std::ostringstream errors;
-    EXPECT_EQ(changeLogFor("", errors), nullptr);
+    bool made = false;
+    const LogFileMaker make = [&made](const std::string&) {
+        made = true;
+        return std::unique_ptr<LogFile>();
+    };
+    EXPECT_EQ(changeLogFor("", make, errors), nullptr);
+    EXPECT_FALSE(made);
 }
 
 }  // namespace

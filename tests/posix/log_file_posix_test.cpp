@@ -11,7 +11,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
-#include "weight/log_file.h"
+#include "platform/log_files.h"
 
 namespace tolvek {
 namespace {

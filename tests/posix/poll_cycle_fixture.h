@@ -18,6 +18,7 @@
 #include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
+#include "platform/os_text_files.h"
 #include "platform/posix/line_request_posix.h"
 #include "platform/serial_backend.h"
 #include "support/counting_serial_backend.h"
@@ -85,7 +86,8 @@ class PollCycle : public ::testing::Test {
     CountingBackend serial;
     HeadlessHost host;
     FormFiles files = FormFiles::inFolder(dir.path().string());
-    TTolvek1s form{host, serial, files};
+    const OsTextFiles osFiles;
+    TTolvek1s form{host, serial, osFiles, files};
 };
 
 }  // namespace tolvek::test

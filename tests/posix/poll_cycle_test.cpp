@@ -119,7 +119,7 @@ TEST_F(PollCycle, FailedReadSkipsTheShowAndEverythingAfterIt) {
 
 TEST_F(PollCycle, DestroyingTheFormClosesThePort) {
     configure("mode:com1,4800,n,8,1");
-    auto own = std::make_unique<TTolvek1s>(host, serial, files);
+    auto own = std::make_unique<TTolvek1s>(host, serial, osFiles, files);
     own->Timer1Timer();
     ASSERT_TRUE(own->ComPort1->Connected());
     pty.closeSlave();

@@ -14,7 +14,7 @@
 #include "support/pty_pair.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
-#include "ui/qt/program.h"
+#include "support/qt_program.h"
 
 namespace tolvek {
 namespace {

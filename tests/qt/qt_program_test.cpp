@@ -1,4 +1,4 @@
-#include "ui/qt/program.h"
+#include "support/qt_program.h"
 
 #include <signal.h>
 
@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/program_start.h"
 #include "scale/config_stage.h"
 #include "support/open_descriptors.h"
 #include "support/pty_pair.h"
@@ -364,11 +365,16 @@ TEST_F(QtProgramTest, TerminationSignalEndsTheProgramLikeClosingIt) {
 TEST(StartupFailure, ReportsKindModulePlaceAndMessageAndGivesExitCodeOne) {
     test::qtApplication();
     std::ostringstream err;
-    EXPECT_EQ(reportStartupFailure("EOSError", "pipe2 failed: Too many open files (24)", err), 1);
+    QtWindowLayer windows;
+    EXPECT_EQ(reportStartupFailure("EOSError", "pipe2 failed: Too many open files (24)", "pipe2",
+                                   makePlatform()->programFileName(), err, windows),
+              1);
     const std::string text = err.str();
     EXPECT_EQ(text.rfind("Application Error: Exception EOSError in module qt_tests at ", 0), 0u)
         << text;
-    EXPECT_NE(text.find(".\npipe2 failed: Too many open files (24)\n"), std::string::npos) << text;
+    // The call that failed reaches standard error, not the box.
+    EXPECT_NE(text.find(".\npipe2 failed: Too many open files (24) [pipe2]\n"), std::string::npos)
+        << text;
 }
 
 }  // namespace

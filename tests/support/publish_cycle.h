@@ -1,5 +1,6 @@
 #pragma once
-// The poll cycle's last two stages as the form runs them, for tests of publishing alone.
+// The poll cycle's last two stages as the form runs them, on the OS layer's files, for tests
+// of publishing alone.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/memo.h"
+#include "platform/os_text_files.h"
 #include "support/temp_dir.h"
 #include "weight/publishing.h"
 #include "weight/scale_frame.h"
@@ -19,10 +21,10 @@ inline void publishAndCheck(std::string_view scaleText, TMemo& memo,
     if (const std::optional<Publication> publication = publicationFor(scaleText)) {
         memo.setText(publication->memoText);
         if (publication->saved) {
-            saveWeight(weightPath, memo.Text());
+            saveWeight(OsTextFiles(), weightPath, memo.Text());
         }
     }
-    weightFileCheck(weightPath);
+    weightFileCheck(OsTextFiles(), weightPath);
 }
 
 // A weight file in a fresh folder and a memo, for tests of the last two stages.

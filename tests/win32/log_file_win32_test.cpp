@@ -1,7 +1,7 @@
 // The change log's file on Windows: appended to across runs, the header only into an empty
 // file, shared with readers, and every failure returned naming its call instead of raised.
 
-#include "weight/log_file.h"
+#include "platform/log_files.h"
 
 #include <gtest/gtest.h>
 

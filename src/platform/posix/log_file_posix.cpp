@@ -19,7 +19,7 @@
 
 #include "platform/posix/unique_fd_posix.h"
 #include "platform/posix/write_all_posix.h"
-#include "weight/log_file.h"
+#include "platform/log_files.h"
 
 namespace tolvek {
 namespace {

@@ -9,8 +9,7 @@
 namespace tolvek {
 namespace {
 
-std::atomic<HWND> gTarget{nullptr};
-std::atomic<UINT> gMessage{0};
+std::atomic<HANDLE> gRequested{nullptr};
 std::atomic<bool> gEnded{false};  // the program has finished its ending and only exits now
 
 // Set once the program has finished its ending; never closed, so a handler still waiting on
@@ -18,6 +17,20 @@ std::atomic<bool> gEnded{false};  // the program has finished its ending and onl
 HANDLE endedEvent() {
     static const HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     return event;
+}
+
+// Set by each end request; never closed either, so a handler never sets a handle that went
+// away (or one that now names something else).
+HANDLE requestedEvent() {
+    static const HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+Failure systemFailure(const char* call, DWORD error) {
+    return Failure("EOSError",
+                   std::string(call) + " failed: " + systemErrorText(error) + " (" +
+                       std::to_string(error) + ")",
+                   call);
 }
 
 // A request that comes once the ending is done is absorbed, so that the exit code stays 0: a
@@ -30,19 +43,19 @@ BOOL absorbAfterTheEnd(DWORD event) {
 }
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    const HWND target = gTarget.load();
-    if (target == nullptr) {
+    const HANDLE requested = gRequested.load();
+    if (requested == nullptr) {
         return gEnded.load() ? absorbAfterTheEnd(event) : FALSE;
     }
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            ::PostMessageA(target, gMessage.load(), 0, 0);
+            ::SetEvent(requested);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            ::PostMessageA(target, gMessage.load(), 0, 0);
+            ::SetEvent(requested);
             if (endedEvent() != nullptr) {
                 ::WaitForSingleObject(endedEvent(), kConsoleEndWaitMs);
             }
@@ -54,27 +67,27 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 }  // namespace
 
-ConsoleEvents::ConsoleEvents(HWND target, UINT message) {
+ConsoleEvents::ConsoleEvents() : requested_(requestedEvent()) {
+    if (requested_ == nullptr) {
+        throw systemFailure("CreateEventA", ::GetLastError());
+    }
+    ::ResetEvent(requested_);
     if (endedEvent() != nullptr) {
         ::ResetEvent(endedEvent());
     }
     gEnded.store(false);
-    gMessage.store(message);
-    gTarget.store(target);
+    gRequested.store(requested_);
     static bool added = false;  // the handler stays for the life of the process once added
     if (!added && !::SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
         const DWORD error = ::GetLastError();
-        gTarget.store(nullptr);
-        throw Failure("EOSError",
-                      "SetConsoleCtrlHandler failed: " + systemErrorText(error) + " (" +
-                          std::to_string(error) + ")",
-                      "SetConsoleCtrlHandler");
+        gRequested.store(nullptr);
+        throw systemFailure("SetConsoleCtrlHandler", error);
     }
     added = true;
 }
 
 ConsoleEvents::~ConsoleEvents() {
-    gTarget.store(nullptr);
+    gRequested.store(nullptr);
     gEnded.store(true);
     if (endedEvent() != nullptr) {
         ::SetEvent(endedEvent());

@@ -16,7 +16,7 @@
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
-#include "weight/log_file.h"
+#include "platform/log_files.h"
 
 namespace tolvek {
 namespace {

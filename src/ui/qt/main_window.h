@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/form_host.h"
+#include "app/window_layer.h"
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
@@ -25,16 +26,17 @@ inline constexpr int kWindowTop = 171;
 inline constexpr int kWindowWidth = 327;
 inline constexpr int kWindowHeight = 126;
 
-class MainWindow : public QWidget, public FormHost, public LabelView, public MemoView {
+class MainWindow : public QWidget, public ProgramWindow {
     Q_OBJECT
   public:
     // `onClose` runs when the window is closed, by the user or by the form.
     MainWindow(TApplication& application, std::function<void()> onClose);
 
     // Shows the window at its stored place and size, maximised or minimised.
-    void showAtStart(ShowMode mode);
+    void showAtStart(ShowMode mode) override;
     // Where the user's edits of the memo go; null to stop them.
-    void setMemoModel(TMemo* memo) { memoModel_ = memo; }
+    void setMemoModel(TMemo* memo) override { memoModel_ = memo; }
+    void leaveScreen() override { hide(); }
 
     int outerHeight() const override;
     bool showMessage(const std::string& text) override;

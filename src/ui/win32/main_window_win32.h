@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/form_host.h"
+#include "app/window_layer.h"
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
@@ -51,7 +52,7 @@ inline constexpr DWORD kMainWindowStyle =
 inline constexpr int kMemoId = 1;
 inline constexpr UINT kRaiseBoxesMessage = WM_APP + 2;
 
-class MainWindow final : public FormHost, public LabelView, public MemoView {
+class MainWindow final : public ProgramWindow {
   public:
     // Creates the window, hidden, owned by the boxes' application window, and makes it the
     // boxes' main window until it goes; a Failure naming the call when it cannot.
@@ -62,9 +63,10 @@ class MainWindow final : public FormHost, public LabelView, public MemoView {
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Shows the window at its stored place and size, maximised or minimised (not activated).
-    void showAtStart(ShowMode mode);
+    void showAtStart(ShowMode mode) override;
     // Where the user's edits of the memo go; null to stop them.
-    void setMemoModel(TMemo* memo) { memoModel_ = memo; }
+    void setMemoModel(TMemo* memo) override { memoModel_ = memo; }
+    void leaveScreen() override { ::ShowWindow(handle(), SW_HIDE); }
 
     // The outer height; while minimised, the height it had before.
     int outerHeight() const override;

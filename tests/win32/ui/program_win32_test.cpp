@@ -1,4 +1,4 @@
-#include "ui/win32/program_win32.h"
+#include "win32/ui/win32_program_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/program_start.h"
 #include "platform/win32/console_events_win32.h"
 #include "scale/config_stage.h"
 #include "support/temp_dir.h"
@@ -534,7 +535,10 @@ TEST(StartupFailure, ShowsTheApplicationErrorBoxAndGivesExitCodeOne) {
             return true;
         },
         [] {});
-    EXPECT_EQ(reportStartupFailure("EOutOfResources", "Not enough timers available", err), 1);
+    Win32WindowLayer windows;
+    EXPECT_EQ(reportStartupFailure("EOutOfResources", "Not enough timers available", "",
+                                   makePlatform()->programFileName(), err, windows),
+              1);
     EXPECT_EQ(shown.rfind("Exception EOutOfResources in module ui_win32_tests.exe at ", 0), 0u)
         << shown;
     EXPECT_NE(shown.find(".\nNot enough timers available."), std::string::npos) << shown;

@@ -13,6 +13,7 @@
 #include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
+#include "platform/os_text_files.h"
 #include "support/scripted_serial.h"
 #include "support/temp_dir.h"
 #include "weight/change_log.h"
@@ -48,7 +49,7 @@ class PublishingOptionsTick : public ::testing::Test {
             std::make_unique<ChangeLog>("log.csv", std::make_unique<LineRecorder>(logLines), errors,
                                         [] { return LocalTime{2026, 12, 15, 18, 40, 12, 345, 0}; });
         form = std::make_unique<TTolvek1s>(
-            host, serial, files, FormViews{},
+            host, serial, osFiles, files, FormViews{},
             FormPublishing{options, std::move(log), [this] { return now; }});
     }
     // One tick at `at` seconds after the start, with `bytes` arriving just before it; the
@@ -74,6 +75,7 @@ class PublishingOptionsTick : public ::testing::Test {
         return fields;
     }
 
+    const OsTextFiles osFiles;
     test::TempDir dir;
     const FormFiles files = FormFiles::inFolder(dir.path().string());
     HeadlessHost host;

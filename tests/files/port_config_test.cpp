@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/os_text_files.h"
 #include "platform/text_files.h"
 #include "platform/serial_backend.h"
 #include "scale/com_port.h"
@@ -22,6 +23,8 @@ namespace tolvek {
 namespace {
 
 using namespace std::string_literals;
+
+const OsTextFiles kOsFiles;
 
 // What the port is given from a configuration file.
 struct Given {
@@ -113,7 +116,7 @@ TEST(ConfigFile, EachFileGivesTheSettingsOrNoPortName) {
         test::TempDir dir;
         const std::string path = dir.file("ConfigPorta.txt");
         test::writeBytes(path, c.bytes);
-        EXPECT_EQ(givenFrom(ConfigFileReader().read(path).value()), c.given);
+        EXPECT_EQ(givenFrom(ConfigFileReader(kOsFiles).read(path).value()), c.given);
         EXPECT_EQ(test::readBytes(path), c.bytes) << "the file must not change";
     }
 }
@@ -121,7 +124,7 @@ TEST(ConfigFile, EachFileGivesTheSettingsOrNoPortName) {
 TEST(ConfigFile, MissingFileIsCreatedHoldingOneEmptyLine) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
-    EXPECT_EQ(ConfigFileReader().read(path), std::optional<PortSettings>(PortSettings{}));
+    EXPECT_EQ(ConfigFileReader(kOsFiles).read(path), std::optional<PortSettings>(PortSettings{}));
     EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
 }
 
@@ -132,7 +135,7 @@ TEST(ConfigFile, FoundShortRightAfterAPortNameIsReadOnceMoreAtTheNextTick) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
     const std::string example = "mode:com1,4800,n,8,2\r\n";
-    ConfigFileReader reader;
+    ConfigFileReader reader(kOsFiles);
     const auto portRead = [&](const std::string& bytes) {
         test::writeBytes(path, bytes);
         const std::optional<PortSettings> settings = reader.read(path);
@@ -162,7 +165,7 @@ TEST(ConfigFile, FolderOfThatNameIsAccessDeniedEveryTime) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
     std::filesystem::create_directory(path);
-    ConfigFileReader reader;
+    ConfigFileReader reader(kOsFiles);
     for (int cycle = 0; cycle < 2; ++cycle) {
         try {
             reader.read(path);
@@ -294,7 +297,7 @@ TEST(ConfigFile, LinesAcrossReadBlocks) {
         test::TempDir dir;
         const std::string path = dir.file("ConfigPorta.txt");
         test::writeBytes(path, c.bytes);
-        EXPECT_EQ(givenFrom(ConfigFileReader().read(path).value()), c.given);
+        EXPECT_EQ(givenFrom(ConfigFileReader(kOsFiles).read(path).value()), c.given);
     }
 }
 

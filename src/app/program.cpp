@@ -1,0 +1,98 @@
+#include "app/program.h"
+
+#include <ostream>
+
+#include "weight/change_log.h"
+
+namespace tolvek {
+
+Program::Program(const Options& options, Platform& platform, WindowLayer& windows,
+                 std::ostream& overflow)
+    : windows_(windows),
+      showMode_(options.showMode),
+      serial_(platform.serialBackend(options.ports)),
+      application_(windows.boxes(), overflow),
+      ticks_(windows.makeTicks([this] {
+          if (form_ != nullptr) {
+              application_.dispatchTick(*form_->Timer1);
+          }
+      })) {
+    if (options.publishing.live) {
+        arrivals_ = windows.makeWatch([this] {
+            if (form_ != nullptr) {
+                application_.dispatchEvent([this] { form_->ComPort1RxChar(); });
+            }
+        });
+    }
+    window_ = windows.makeWindow(application_,
+                                 WindowRequests{[this] { requestEnd(); }, [this] { endSession(); }});
+    const LogFileMaker logFile = [&platform](const std::string& path) {
+        return platform.logFile(path);
+    };
+    form_ = std::make_unique<TTolvek1s>(
+        *window_, *serial_, platform.textFiles(), platform.formFiles(options.dir),
+        FormViews{window_.get(), window_.get(), ticks_.get(), arrivals_.get()},
+        FormPublishing{options.publishing,
+                       changeLogFor(options.publishing.logPath, logFile, overflow)});
+    window_->setMemoModel(form_->Memo1.get());
+
+    endRequests_ = platform.endRequests();
+    endWatch_ = windows.makeWatch([this] {
+        endRequests_->take();
+        requestEnd();
+    });
+    endWatch_->watch(endRequests_->handle());
+}
+
+Program::~Program() {
+    shutDown();
+}
+
+int Program::run() {
+    window_->showAtStart(showMode_);
+    windows_.runLoop([this] { return application_.terminated(); });
+    shutDown();
+    return 0;
+}
+
+void Program::requestEnd() {
+    if (application_.terminated()) {
+        return;
+    }
+    application_.terminate();
+    windows_.quitLoop();
+}
+
+// The system may end the process as soon as the window has answered. With no box open no
+// cycle is on the stack and the form goes now; otherwise the boxes' loops still stand above
+// a cycle, so the timer stops and the port closes, and the form goes once they have returned.
+void Program::endSession() {
+    requestEnd();
+    if (application_.openBoxes() == 0) {
+        destroyForm();
+    } else if (form_ != nullptr) {
+        ticks_->stopTicks();
+        form_->ComPort1->Close();
+    }
+}
+
+// The window leaves the screen first, then the form's components go in their destruction
+// order: Memo1, Label1, Timer1 (ticks stop), ComPort1 (the port closes).
+void Program::destroyForm() {
+    if (window_ != nullptr) {
+        window_->setMemoModel(nullptr);
+        window_->leaveScreen();
+    }
+    form_.reset();
+}
+
+// The end requests are told last that the ending is done: one that comes meanwhile or later,
+// until the process has exited, is absorbed.
+void Program::shutDown() {
+    endWatch_.reset();
+    destroyForm();
+    window_.reset();
+    endRequests_.reset();
+}
+
+}  // namespace tolvek

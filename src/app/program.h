@@ -1,0 +1,63 @@
+#pragma once
+// The running program, the same on every system: the application object, the main window with
+// its form, the tick driver, live mode's arrival watch and the system's end requests, built
+// from the platform and the window layer and wired together. run() shows the window, runs the
+// message loop until the end is requested, then shuts down (the form's components in their
+// destruction order, the port closing last) and returns the exit code, 0.
+//
+// The end is requested by closing the main window (the user, the window manager, the form after
+// the configuration message) and by the system's end requests: every open box closes without an
+// answer and every running message loop returns. When the session ends (Windows) the form is
+// destroyed before the system may end the process; while boxes still stand on the stack, its
+// timer stops and its port closes instead, and the form goes once their loops have returned.
+
+#include <iosfwd>
+#include <memory>
+
+#include "app/application.h"
+#include "app/options.h"
+#include "app/platform.h"
+#include "app/tolvek1s_form.h"
+#include "app/window_layer.h"
+
+namespace tolvek {
+
+class Program {
+  public:
+    // Builds everything; the window is not shown yet. A Failure leaves on a start-up fault.
+    // Boxes beyond the cap, and the change log's failures, go to `overflow`.
+    Program(const Options& options, Platform& platform, WindowLayer& windows,
+            std::ostream& overflow);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    int run();
+    void requestEnd();
+
+    TApplication& application() { return application_; }
+    ProgramWindow& window() { return *window_; }
+    TTolvek1s& form() { return *form_; }
+    bool formAlive() const { return form_ != nullptr; }
+    TimerDriver& ticks() { return *ticks_; }
+    // Live mode's arrival watch; null without --live.
+    ArrivalWatch* arrivals() { return arrivals_.get(); }
+
+  private:
+    void endSession();
+    void destroyForm();
+    void shutDown();
+
+    WindowLayer& windows_;
+    ShowMode showMode_;
+    std::unique_ptr<SerialBackend> serial_;
+    TApplication application_;
+    std::unique_ptr<TimerDriver> ticks_;
+    std::unique_ptr<ArrivalWatch> arrivals_;  // live mode only; outlives the form's port
+    std::unique_ptr<ProgramWindow> window_;
+    std::unique_ptr<TTolvek1s> form_;
+    std::unique_ptr<EndRequests> endRequests_;
+    std::unique_ptr<ArrivalWatch> endWatch_;
+};
+
+}  // namespace tolvek
