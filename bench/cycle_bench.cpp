@@ -32,9 +32,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/os_text_files.h"
 #include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
+#include "platform/os_text_files.h"
 #include "platform/serial_backend.h"
 
 // --- counting allocator ---------------------------------------------------------------------

@@ -24,8 +24,8 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
             }
         });
     }
-    window_ = windows.makeWindow(application_,
-                                 WindowRequests{[this] { requestEnd(); }, [this] { endSession(); }});
+    window_ = windows.makeWindow(
+        application_, WindowRequests{[this] { requestEnd(); }, [this] { endSession(); }});
     const LogFileMaker logFile = [&platform](const std::string& path) {
         return platform.logFile(path);
     };

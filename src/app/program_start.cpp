@@ -100,8 +100,7 @@ int runProgram(const std::vector<std::string>& args, Platform& platform, WindowL
             // Another copy runs for the folder: it is asked to come to the front, and this
             // start ends without a window, a file or the port.
             if (!windows.raiseRunningCopy(programName, key)) {
-                tell(platform, windows, NoticeKind::Information,
-                     anotherCopyRunsText(options.dir));
+                tell(platform, windows, NoticeKind::Information, anotherCopyRunsText(options.dir));
             }
             return 0;
         }
@@ -123,8 +122,7 @@ int runProgram(const std::vector<std::string>& args, Platform& platform, WindowL
             platform.streams().err());
     } catch (const Failure& failure) {
         return reportStartupFailure(failure.kindName(), failure.message(), failure.call(),
-                                    platform.programFileName(), platform.streams().err(),
-                                    windows);
+                                    platform.programFileName(), platform.streams().err(), windows);
     } catch (const std::exception& failure) {
         return reportStartupFailure("Exception", failure.what(), {}, platform.programFileName(),
                                     platform.streams().err(), windows);

@@ -32,7 +32,8 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& tex
       textFiles_(textFiles),
       files_(std::move(files)),
       configReader_(textFiles),
-      saves_(textFiles, files_.weightPath, publishing.options.stableOnly, std::move(publishing.log)),
+      saves_(textFiles, files_.weightPath, publishing.options.stableOnly,
+             std::move(publishing.log)),
       live_(views.arrivals != nullptr),
       arrived_(kMostShownBytes) {
     Label1 = std::make_unique<TLabel>(views.label);

@@ -79,8 +79,7 @@ class WindowLayer {
     virtual std::unique_ptr<ArrivalWatch> makeWatch(std::function<void()> onSignalled) = 0;
     virtual std::unique_ptr<ProgramWindow> makeWindow(TApplication& application,
                                                       WindowRequests requests) = 0;
-    virtual std::unique_ptr<Hold> serveRunningCopy(std::uint64_t key,
-                                                   std::function<bool()> running,
+    virtual std::unique_ptr<Hold> serveRunningCopy(std::uint64_t key, std::function<bool()> running,
                                                    std::ostream& err) = 0;
     virtual bool raiseRunningCopy(const std::string& programName, std::uint64_t key) = 0;
     virtual void runLoop(const std::function<bool()>& ended) = 0;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-
 namespace tolvek {
 
 std::optional<PortSettings> ConfigFileReader::read(const std::string& configPath) {

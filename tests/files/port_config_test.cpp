@@ -12,8 +12,8 @@
 
 #include "base/failure.h"
 #include "platform/os_text_files.h"
-#include "platform/text_files.h"
 #include "platform/serial_backend.h"
+#include "platform/text_files.h"
 #include "scale/com_port.h"
 #include "scale/config_stage.h"
 #include "support/counting_serial_backend.h"

@@ -59,4 +59,12 @@ std::string localServerName(std::uint64_t key) {
     return "tolvek1s-" + std::to_string(::getuid()) + "-" + folderKeyText(key);
 }
 
+std::unique_ptr<ClaimedFolder> claimFolder(const std::string& dir) {
+    std::optional<FolderClaim> claim = FolderClaim::take(dir);
+    if (!claim) {
+        return nullptr;
+    }
+    return std::make_unique<FolderClaim>(std::move(*claim));
+}
+
 }  // namespace tolvek

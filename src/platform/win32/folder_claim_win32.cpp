@@ -76,4 +76,12 @@ std::optional<FolderClaim> FolderClaim::take(const std::string& dir) {
     return FolderClaim(std::move(mutex));
 }
 
+std::unique_ptr<ClaimedFolder> claimFolder(const std::string& dir) {
+    std::optional<FolderClaim> claim = FolderClaim::take(dir);
+    if (!claim) {
+        return nullptr;
+    }
+    return std::make_unique<FolderClaim>(std::move(*claim));
+}
+
 }  // namespace tolvek

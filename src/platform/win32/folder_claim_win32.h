@@ -16,15 +16,12 @@
 #include <utility>
 
 #include "app/one_copy.h"
+#include "platform/folder_claims.h"
 #include "platform/win32/unique_handle_win32.h"
 
 namespace tolvek {
 
-FolderKind folderKindOf(const std::string& dir);
-
-std::string folderIdentity(const std::string& dir);
-
-class FolderClaim {
+class FolderClaim final : public ClaimedFolder {
   public:
     static std::optional<FolderClaim> take(const std::string& dir);
 

@@ -1,17 +1,11 @@
-// The platform on Windows: COM ports, the Win32 text files, a mutex per folder, and the
-// console's events as the end requests.
+// The platform on Windows: the OS layer's COM ports, files and folder claim, the standard
+// handles (the parent's console attached), and the console's events as the end requests.
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 
-#include "platform/log_files.h"
-#include "platform/os_text_files.h"
-#include "platform/serial_backend.h"
-#include "platform/stale_temporary_files.h"
+#include "platform/os_platform.h"
 #include "platform/win32/console_events_win32.h"
-#include "platform/win32/folder_claim_win32.h"
 #include "platform/win32/full_path_win32.h"
 #include "platform/win32/standard_streams_win32.h"
 #include "program_entry.h"
@@ -48,14 +42,6 @@ class ConsoleEndRequests final : public EndRequests {
     ConsoleEvents events_;
 };
 
-class Win32FolderClaim final : public ClaimedFolder {
-  public:
-    explicit Win32FolderClaim(FolderClaim claim) : claim_(std::move(claim)) {}
-
-  private:
-    FolderClaim claim_;
-};
-
 std::string moduleName() {
     char path[MAX_PATH * 4];
     const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
@@ -64,33 +50,11 @@ std::string moduleName() {
     return slash == std::string::npos ? full : full.substr(slash + 1);
 }
 
-class Win32Platform final : public Platform {
+class Win32Platform final : public OsPlatform {
   public:
     StandardStreams& streams() override { return streams_; }
-    const TextFiles& textFiles() const override { return textFiles_; }
-    std::unique_ptr<LogFile> logFile(const std::string& path) const override {
-        return createLogFile(path);
-    }
-    std::unique_ptr<SerialBackend> serialBackend(std::vector<PortOption> ports) const override {
-        return createSerialBackend(std::move(ports));
-    }
     std::unique_ptr<EndRequests> endRequests() const override {
         return std::make_unique<ConsoleEndRequests>();
-    }
-    FolderKind folderKind(const std::string& dir) const override { return folderKindOf(dir); }
-    std::string folderIdentity(const std::string& dir) const override {
-        return tolvek::folderIdentity(dir);
-    }
-    std::unique_ptr<ClaimedFolder> claimFolder(const std::string& dir) const override {
-        std::optional<FolderClaim> claim = FolderClaim::take(dir);
-        if (!claim) {
-            return nullptr;
-        }
-        return std::make_unique<Win32FolderClaim>(std::move(*claim));
-    }
-    void removeStaleTemporaryFiles(const std::string& dir,
-                                   std::string_view fileName) const override {
-        tolvek::removeStaleTemporaryFiles(dir, fileName);
     }
     // `dir` stands for drive C; a relative one is made absolute.
     FormFiles formFiles(const std::string& dir) const override {
@@ -101,7 +65,6 @@ class Win32Platform final : public Platform {
   private:
     bool console_ = useParentConsole();  // first: the streams take the handles it leaves
     Win32Streams streams_;
-    OsTextFiles textFiles_;
 };
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "app/form_host.h"
-#include "app/window_layer.h"
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
+#include "app/window_layer.h"
 #include "ui/qt/label_widget.h"
 
 namespace tolvek {

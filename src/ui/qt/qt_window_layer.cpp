@@ -44,7 +44,8 @@ QString serverNameFor(std::uint64_t key) {
 
 class ServedCopy final : public Hold {
   public:
-    ServedCopy(const QString& name, std::function<void()> raise) : server_(name, std::move(raise)) {}
+    ServedCopy(const QString& name, std::function<void()> raise)
+        : server_(name, std::move(raise)) {}
     RaiseServer& server() { return server_; }
 
   private:

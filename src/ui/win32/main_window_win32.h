@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "app/form_host.h"
-#include "app/window_layer.h"
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
+#include "app/window_layer.h"
 #include "platform/win32/windows_api_win32.h"
 #include "ui/win32/unique_window_win32.h"
 
