@@ -309,12 +309,19 @@ TEST(ScalePortErrors, NoDeviceBehindTheNameFailsWithError2) {
     test::TempDir dir;
     auto backend = createSerialBackend({{"COM1", dir.file("absent")}});
     TComPort port(*backend);
-    for (const char* name : {"COM1", "LPT1", "COM0", "scale"}) {
+    // A name mapped to a missing device fails in the open; a name that maps to nothing makes
+    // no call at all.
+    const struct {
+        const char* name;
+        const char* call;
+    } cases[] = {{"COM1", "open"}, {"LPT1", ""}, {"COM0", ""}, {"scale", ""}};
+    for (const auto& [name, call] : cases) {
         port.setPort(name);
         const EComPort error = portError([&] { port.Open(); });
         EXPECT_EQ(error.kind(), CE_OpenFailed) << name;
         EXPECT_EQ(error.systemError(), 2) << name;
         EXPECT_STREQ(error.what(), "Unable to open com port (Error: 2)") << name;
+        EXPECT_EQ(error.call(), call) << name;
         EXPECT_FALSE(port.Connected()) << name;
     }
 }
@@ -335,6 +342,7 @@ TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
         const EComPort error = portError([&] { port.Open(); });
         EXPECT_EQ(error.kind(), CE_OpenFailed);
         EXPECT_GT(error.systemError(), 0);
+        EXPECT_EQ(error.call(), "flock");
         EXPECT_FALSE(port.Connected());
 
         // Another process fares no better.
@@ -419,6 +427,7 @@ TEST_F(ScalePort, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {
     const EComPort error = portError([&] { port.setStopBits(sbOne5StopBits); });
     EXPECT_EQ(error.kind(), CE_SetStateFailed);
     EXPECT_STREQ(error.what(), "SetCommState function failed (Error: 22)");
+    EXPECT_EQ(error.call(), "SetCommState");
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.StopBits(), sbOne5StopBits);  // the rejected value stays stored
     EXPECT_EQ(lineOf(pty).c_cflag, before.c_cflag);
@@ -468,6 +477,7 @@ TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
     const EComPort error = portError([&] { port.ReadStr(126); });
     EXPECT_EQ(error.kind(), CE_ReadFailed);
     EXPECT_STREQ(error.what(), "ReadFile function failed (Error: 5)");
+    EXPECT_EQ(error.call(), "poll");  // the empty read's poll finds the line hung up
     EXPECT_FALSE(port.Connected());
 
     EXPECT_EQ(portError([&] { port.Open(); }).kind(), CE_OpenFailed);  // nobody answers yet

@@ -237,7 +237,7 @@ TEST_F(QtProgramTest, OneBoxForEachCauseAndClosingEndsTheProgramWithBoxesOpen) {
     program->window().showAtStart(ShowMode::Normal);
     program->form().Timer1->setInterval(10);
     QtBoxPresenter& boxes = program->boxes();
-    const std::string absentLine = "Tolvek1s: Unable to open com port (Error: 2)\n";
+    const std::string absentLine = "Tolvek1s: Unable to open com port (Error: 2) [open]\n";
 
     std::vector<QDialog*> seen;
     bool secondCause = false;

@@ -210,7 +210,7 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam,
         return handle(window, message, wParam, lParam);
     } catch (const std::exception& failure) {
         // A failure that escapes a message's handling is shown like a cycle's.
-        application_.showException(failure.what());
+        application_.showFailure(failure);
         return 0;
     }
 }
