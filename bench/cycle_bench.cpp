@@ -32,9 +32,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "platform/serial_backend.h"
+#include "support/headless_host.h"
 
 // --- counting allocator ---------------------------------------------------------------------
 
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     long residentAtStart = 0;
     {
         const auto serial = tolvek::createSerialBackend({{"COM1", line}});
-        tolvek::HeadlessHost host;
+        tolvek::test::HeadlessHost host;
         tolvek::TTolvek1s form(host, *serial, tolvek::FormFiles::inFolder(folder));
 
         for (long i = 0; i < options.warmup; ++i) {

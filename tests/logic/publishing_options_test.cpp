@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
+#include "support/headless_host.h"
 #include "support/scripted_serial.h"
 #include "support/temp_dir.h"
 #include "weight/change_log.h"
@@ -76,7 +76,7 @@ class PublishingOptionsTick : public ::testing::Test {
 
     test::TempDir dir;
     const FormFiles files = FormFiles::inFolder(dir.path().string());
-    HeadlessHost host;
+    test::HeadlessHost host;
     test::ScriptedSerial serial;
     std::chrono::steady_clock::time_point now{};
     std::vector<std::string> logLines;

@@ -20,6 +20,7 @@
 #include "platform/posix/termination_signals_posix.h"
 #include "platform/stale_temporary_files.h"
 #include "ui/qt/program.h"
+#include "ui/qt/qt_options.h"
 #include "ui/qt/running_copy.h"
 
 namespace tolvek {
@@ -46,6 +47,7 @@ std::optional<std::string> menuStartFolder() {
 
 ProgramDefaults programDefaults(const std::optional<std::string>& menuFolder) {
     ProgramDefaults defaults = kLinuxProgram;
+    defaults.framework = qtOptions();
     if (menuFolder) {
         defaults.dir = *menuFolder;
         defaults.dirDescription = *menuFolder;

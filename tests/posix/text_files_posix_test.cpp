@@ -58,7 +58,7 @@ BlockRead readInBlocks(const std::string& path) {
     return read;
 }
 
-TEST(TextFiles, ErrnoMapsToInOutCodes) {
+TEST(TextFilesPosix, ErrnoMapsToInOutCodes) {
     const struct {
         int errnoValue;
         int code;
@@ -69,7 +69,7 @@ TEST(TextFiles, ErrnoMapsToInOutCodes) {
     }
 }
 
-TEST(TextFiles, FileExistsOnlyForFiles) {
+TEST(TextFilesPosix, FileExistsOnlyForFiles) {
     test::TempDir dir;
     test::writeBytes(dir.file("file"), "");
     fs::create_directory(dir.file("folder"));
@@ -78,7 +78,7 @@ TEST(TextFiles, FileExistsOnlyForFiles) {
     EXPECT_FALSE(fileExists(dir.file("missing")));
 }
 
-TEST(TextFiles, CreatesOnlyAMissingFile) {
+TEST(TextFilesPosix, CreatesOnlyAMissingFile) {
     test::TempDir dir;
     const std::string path = dir.file("new.txt");
     EXPECT_TRUE(createMissingTextFile(path));
@@ -90,7 +90,7 @@ TEST(TextFiles, CreatesOnlyAMissingFile) {
     EXPECT_EQ(test::readBytes(path), "mode:com1,4800,n,8,2");
 }
 
-TEST(TextFiles, FailuresCarryTheInOutCode) {
+TEST(TextFilesPosix, FailuresCarryTheInOutCode) {
     test::TempDir dir;
     test::writeBytes(dir.file("file"), "x");
     fs::create_directory(dir.file("folder"));
@@ -118,7 +118,7 @@ TEST(TextFiles, FailuresCarryTheInOutCode) {
 
 // Whole files around the size of one read block come whole, in order, in blocks that are
 // never empty and never larger than the fixed size.
-TEST(TextFiles, ReadsWholeFilesBlockByBlock) {
+TEST(TextFilesPosix, ReadsWholeFilesBlockByBlock) {
     test::TempDir dir;
     const std::size_t sizes[] = {
         20000, 0, 1, kFileBlockSize - 1, kFileBlockSize, kFileBlockSize + 1, 2 * kFileBlockSize,
@@ -140,7 +140,7 @@ TEST(TextFiles, ReadsWholeFilesBlockByBlock) {
 }
 
 // A consumer that has what it needs stops the reading; the file is closed all the same.
-TEST(TextFiles, BlockReadingStopsWhenTheConsumerSaysSo) {
+TEST(TextFilesPosix, BlockReadingStopsWhenTheConsumerSaysSo) {
     test::TempDir dir;
     const std::string path = dir.file("ConfigPorta.txt");
     test::writeBytes(path, std::string(3 * kFileBlockSize, 'x'));
@@ -153,7 +153,7 @@ TEST(TextFiles, BlockReadingStopsWhenTheConsumerSaysSo) {
     EXPECT_EQ(test::descriptorsOpenOn(path), 0);
 }
 
-TEST(TextFiles, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
+TEST(TextFilesPosix, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
     for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
@@ -171,7 +171,7 @@ TEST(TextFiles, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
 }
 
 // Run as root, which may give a file to anyone: a reader under another account keeps access.
-TEST(TextFiles, ReplacedFileKeepsItsOwnerAndGroup) {
+TEST(TextFilesPosix, ReplacedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::geteuid(), 0u) << "giving a file to another owner needs root (CI runs as root)";
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
@@ -199,7 +199,7 @@ std::string weightFileOthersMayOnlyWrite(const test::TempDir& dir) {
 
 // A shared folder where an ordinary user may write the weight file but create nothing: the
 // content is replaced in place; a write that fails there reports as any failed write.
-TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) {
+TEST(TextFilesPosix, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) {
     test::TempDir dir;
     const std::string path = weightFileOthersMayOnlyWrite(dir);
     struct stat before {};
@@ -238,7 +238,7 @@ TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) 
 
 // In place, a reader that keeps opening the file while it is saved again and again never finds
 // it empty: the new bytes go over the old ones before the end is cut after them.
-TEST(TextFiles, InPlaceReplacementNeverShowsAnEmptyFile) {
+TEST(TextFilesPosix, InPlaceReplacementNeverShowsAnEmptyFile) {
     test::TempDir dir;
     const std::string path = weightFileOthersMayOnlyWrite(dir);
 
@@ -281,7 +281,7 @@ int replaceReportingRefusal(const std::string& path, const std::string& bytes,
     return 1;
 }
 
-TEST(TextFiles, FolderThatRefusesCreationGivesCannotCreate) {
+TEST(TextFilesPosix, FolderThatRefusesCreationGivesCannotCreate) {
     test::TempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // nobody may create files here
     const std::string path = dir.file("Peso.txt");
@@ -294,7 +294,7 @@ TEST(TextFiles, FolderThatRefusesCreationGivesCannotCreate) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(TextFiles, MessageNamesTheFullPathOfARelativeName) {
+TEST(TextFilesPosix, MessageNamesTheFullPathOfARelativeName) {
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
     test::writeBytes(path, "001250");
@@ -310,7 +310,7 @@ TEST(TextFiles, MessageNamesTheFullPathOfARelativeName) {
     EXPECT_EQ(test::readBytes(path), "001250");
 }
 
-TEST(TextFiles, FolderAtTheWeightPathIsNotReplaced) {
+TEST(TextFilesPosix, FolderAtTheWeightPathIsNotReplaced) {
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
     fs::create_directory(path);
@@ -324,7 +324,7 @@ TEST(TextFiles, FolderAtTheWeightPathIsNotReplaced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(TextFiles, SymbolicLinkStaysAndItsFileIsReplaced) {
+TEST(TextFilesPosix, SymbolicLinkStaysAndItsFileIsReplaced) {
     test::TempDir dir;
     fs::create_directory(dir.file("share"));
     const std::string real = dir.file("share/weight.txt");

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
 #include "platform/posix/line_request_posix.h"
 #include "platform/serial_backend.h"
 #include "support/counting_serial_backend.h"
 #include "support/device_is_free.h"
+#include "support/headless_host.h"
 #include "support/pty_pair.h"
 #include "support/pty_watch.h"
 #include "support/temp_dir.h"
