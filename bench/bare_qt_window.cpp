@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/form_layout.h"
 #include "window_run.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +16,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
-    window.resize(327, 126);
+    window.resize(tolvek::kWindowBounds.width, tolvek::kWindowBounds.height);
     auto* label = new QLabel(QStringLiteral("Label1"), &window);
-    label->setGeometry(8, 8, 32, 13);
+    label->setGeometry(tolvek::kLabel1Bounds.left, tolvek::kLabel1Bounds.top,
+                       tolvek::kLabel1Bounds.width, tolvek::kLabel1Bounds.height);
     auto* memo = new QPlainTextEdit(QStringLiteral("Memo1"), &window);
-    memo->setGeometry(80, 8, 185, 65);
+    memo->setGeometry(tolvek::kMemo1Bounds.left, tolvek::kMemo1Bounds.top,
+                      tolvek::kMemo1Bounds.width, tolvek::kMemo1Bounds.height);
     window.show();
     bench::quitAfter(seconds);
     return application.exec();

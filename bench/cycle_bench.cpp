@@ -32,10 +32,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "platform/os_text_files.h"
 #include "platform/serial_backend.h"
+#include "support/headless_host.h"
 
 // --- counting allocator ---------------------------------------------------------------------
 
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     long residentAtStart = 0;
     {
         const auto serial = tolvek::createSerialBackend({{"COM1", line}});
-        tolvek::HeadlessHost host;
+        tolvek::test::HeadlessHost host;
         const tolvek::OsTextFiles osFiles;
         tolvek::TTolvek1s form(host, *serial, osFiles, tolvek::FormFiles::inFolder(folder));
 

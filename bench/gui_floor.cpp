@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/form_layout.h"
 #include "window_run.h"
 
 namespace {
@@ -30,15 +31,17 @@ int main(int argc, char** argv) {
     window.setPalette(buttonFace);
     window.setAutoFillBackground(true);
     window.setFont(bench::programFont());
-    window.move(301, 171);
-    window.resize(327, 126);
+    window.move(tolvek::kWindowBounds.left, tolvek::kWindowBounds.top);
+    window.resize(tolvek::kWindowBounds.width, tolvek::kWindowBounds.height);
 
     auto* label = new QLabel(QStringLiteral("Label1"), &window);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(8, 8, 32, 13);
+    label->setGeometry(tolvek::kLabel1Bounds.left, tolvek::kLabel1Bounds.top,
+                       tolvek::kLabel1Bounds.width, tolvek::kLabel1Bounds.height);
     auto* memo = new QPlainTextEdit(QStringLiteral("Memo1"), &window);
-    memo->setGeometry(80, 8, 185, 65);
+    memo->setGeometry(tolvek::kMemo1Bounds.left, tolvek::kMemo1Bounds.top,
+                      tolvek::kMemo1Bounds.width, tolvek::kMemo1Bounds.height);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

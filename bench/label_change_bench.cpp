@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_layout.h"
 #include "app/label.h"
 #include "ui/qt/label_widget.h"
 #include "window_run.h"
@@ -47,9 +48,10 @@ int main(int argc, char** argv) {
     window.setAutoFillBackground(true);
     window.resize(319, 99);
     tolvek::LabelWidget label(&window);
-    label.move(8, 8);
+    label.move(tolvek::kLabel1Bounds.left, tolvek::kLabel1Bounds.top);
     auto* memo = new QPlainTextEdit(QStringLiteral("001250"), &window);
-    memo->setGeometry(80, 8, 185, 65);
+    memo->setGeometry(tolvek::kMemo1Bounds.left, tolvek::kMemo1Bounds.top,
+                      tolvek::kMemo1Bounds.width, tolvek::kMemo1Bounds.height);
     memo->setFocus();
     window.show();
 

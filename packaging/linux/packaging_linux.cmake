@@ -14,17 +14,15 @@ set(packaging_dir ${CMAKE_CURRENT_LIST_DIR})
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tolvek1s)
 
-# The icon is the Windows icon's picture: make_icon_linux.py reads its shapes and colours
-# from the Windows drawing script, so both change together.
+# The icon theme's files, drawn from the program's one icon picture (src/icon/).
 set(icon_sizes 16 22 24 32 48 64 128 256)
 set(icon_files ${generated}/icons/tolvek1s.svg)
 foreach(size IN LISTS icon_sizes)
     list(APPEND icon_files ${generated}/icons/tolvek1s-${size}.png)
 endforeach()
 add_custom_command(OUTPUT ${icon_files}
-    COMMAND Python3::Interpreter ${packaging_dir}/make_icon_linux.py
-        ${PROJECT_SOURCE_DIR}/src/ui/win32/make_icon_win32.py ${generated}/icons ${icon_sizes}
-    DEPENDS ${packaging_dir}/make_icon_linux.py ${PROJECT_SOURCE_DIR}/src/ui/win32/make_icon_win32.py
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/src/icon/make_icons.py ${icon_files}
+    DEPENDS ${PROJECT_SOURCE_DIR}/src/icon/make_icons.py ${PROJECT_SOURCE_DIR}/src/icon/icon_picture.py
     COMMENT "Drawing the Linux icon" VERBATIM)
 
 # Manual pages from the programs' own --help, so they list exactly the options the programs

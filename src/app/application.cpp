@@ -19,21 +19,27 @@ void TApplication::dispatchEvent(const std::function<void()>& handler) {
     }
     try {
         handler();
-    } catch (const Failure& failure) {
-        showException(failure.message());
     } catch (const std::exception& failure) {
-        // Not one of the program's own failures (e.g. out of memory): reported the same way
-        // rather than let it unwind through the window framework's message loop.
+        // Not only the program's own failures: any other (e.g. out of memory) is reported the
+        // same way rather than let it unwind through the window framework's message loop.
+        showFailure(failure);
+    }
+}
+
+void TApplication::showFailure(const std::exception& failure) {
+    if (const auto* own = dynamic_cast<const Failure*>(&failure)) {
+        showException(own->message(), own->call());
+    } else {
         showException(failure.what());
     }
 }
 
-void TApplication::showException(std::string_view message) {
+void TApplication::showException(std::string_view message, std::string_view call) {
     if (terminated_) {
         return;
     }
     const std::string text = errorBoxText(message);
-    if (heldBack(BoxKind::Error, text)) {
+    if (heldBack(BoxKind::Error, text, call)) {
         return;
     }
     const OpenBox listed(open_, BoxKind::Error, text);
@@ -52,7 +58,7 @@ bool TApplication::messageDlg(std::string_view text) {
     return true;
 }
 
-bool TApplication::heldBack(BoxKind kind, std::string_view text) {
+bool TApplication::heldBack(BoxKind kind, std::string_view text, std::string_view call) {
     const bool sameCauseOpen = std::any_of(open_.begin(), open_.end(), [&](const ShownBox& box) {
         return box.kind == kind && (kind == BoxKind::Message || box.text == text);
     });
@@ -62,7 +68,11 @@ bool TApplication::heldBack(BoxKind kind, std::string_view text) {
     // A write that failed before (standard error on a pipe whose reader has gone, a full
     // disk) must not silence the later ones.
     overflow_.clear();
-    overflow_ << kApplicationTitle << ": " << text << std::endl;
+    overflow_ << kApplicationTitle << ": " << text;
+    if (!call.empty()) {
+        overflow_ << " [" << call << "]";
+    }
+    overflow_ << std::endl;
     return true;
 }
 

@@ -9,7 +9,10 @@
 // overflow stream (standard error) instead, and the tick runs on as before; a box for another
 // text still opens on top. At most kMaxOpenBoxes stand open; what would open one more goes to
 // the overflow stream as well. Once a box has been answered, the next one for its cause opens.
+// A line on the overflow stream reads "Tolvek1s: <box text>", followed by " [<call>]" for a
+// failure that names the system call that failed; the box itself never shows the call.
 
+#include <exception>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -46,8 +49,12 @@ class TApplication {
     // leaves it is shown in an error box. Does nothing once the end has been requested.
     void dispatchEvent(const std::function<void()>& handler);
 
-    // The error box for a failure's message, with the full-stop rule.
-    void showException(std::string_view message);
+    // The error box for a failure that left a handler: a program Failure's message and call,
+    // any other exception's what().
+    void showFailure(const std::exception& failure);
+    // The error box for a failure's message, with the full-stop rule; `call` names the system
+    // call that failed, or is empty.
+    void showException(std::string_view message, std::string_view call = {});
 
     // The message dialog. False when it did not open: while another one is open or at the
     // cap (the text went to the overflow stream), or once the end has been requested.
@@ -78,8 +85,8 @@ class TApplication {
     };
 
     // True when a box of `kind` for `text` must not open: one for the same cause is open, or
-    // the cap is reached. `text` then goes to the overflow stream.
-    bool heldBack(BoxKind kind, std::string_view text);
+    // the cap is reached. `text` then goes to the overflow stream, with `call` when named.
+    bool heldBack(BoxKind kind, std::string_view text, std::string_view call = {});
 
     BoxPresenter& boxes_;
     std::ostream& overflow_;

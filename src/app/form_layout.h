@@ -17,6 +17,8 @@ struct Bounds {
     bool operator==(const Bounds&) const = default;
 };
 
+// The main window's stored place and outer size (frame included), never scaled.
+inline constexpr Bounds kWindowBounds{301, 171, 327, 126};
 inline constexpr Bounds kLabel1Bounds{8, 8, 32, 13};
 inline constexpr Bounds kMemo1Bounds{80, 8, 185, 65};
 

@@ -1,33 +1,11 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
 namespace tolvek {
 namespace {
-
-struct FrameworkOption {
-    std::string_view name;  // without the leading dash(es)
-    bool takesValue;
-};
-
-// Qt's standard options (QGuiApplication, QApplication and the X11 platform). Qt takes
-// them with one dash or two, and with their value as the next argument or after "=".
-constexpr std::array kFrameworkOptions{
-    FrameworkOption{"platform", true},      FrameworkOption{"platformpluginpath", true},
-    FrameworkOption{"platformtheme", true}, FrameworkOption{"plugin", true},
-    FrameworkOption{"qmljsdebugger", true}, FrameworkOption{"qwindowgeometry", true},
-    FrameworkOption{"qwindowicon", true},   FrameworkOption{"qwindowtitle", true},
-    FrameworkOption{"session", true},       FrameworkOption{"style", true},
-    FrameworkOption{"stylesheet", true},    FrameworkOption{"display", true},
-    FrameworkOption{"geometry", true},      FrameworkOption{"title", true},
-    FrameworkOption{"name", true},          FrameworkOption{"visual", true},
-    FrameworkOption{"reverse", false},      FrameworkOption{"widgetcount", false},
-    FrameworkOption{"nograb", false},       FrameworkOption{"dograb", false},
-    FrameworkOption{"sync", false},         FrameworkOption{"testability", false},
-};
 
 struct Split {
     std::string_view name;                  // without dashes
@@ -44,10 +22,11 @@ Split splitOption(std::string_view arg) {
     return {body.substr(0, eq), body.substr(eq + 1)};
 }
 
-const FrameworkOption* findFrameworkOption(std::string_view name) {
-    const auto it = std::find_if(kFrameworkOptions.begin(), kFrameworkOptions.end(),
+const FrameworkOption* findFrameworkOption(const FrameworkOptions& framework,
+                                           std::string_view name) {
+    const auto it = std::find_if(framework.options.begin(), framework.options.end(),
                                  [name](const FrameworkOption& o) { return o.name == name; });
-    return it == kFrameworkOptions.end() ? nullptr : &*it;
+    return it == framework.options.end() ? nullptr : &*it;
 }
 
 class Parser {
@@ -181,8 +160,7 @@ class Parser {
     }
 
     std::string takeFrameworkOption(const std::string& arg, const Split& split, Options& options) {
-        const FrameworkOption* known =
-            defaults_.qtOptions ? findFrameworkOption(split.name) : nullptr;
+        const FrameworkOption* known = findFrameworkOption(defaults_.framework, split.name);
         if (known == nullptr || (!known->takesValue && split.value)) {
             return "unknown option '" + arg + "' (see --help)";
         }
@@ -211,8 +189,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
 }
 
 std::string helpText(const std::string& programName, const ProgramDefaults& defaults) {
-    std::string text = "Usage: " + programName +
-                       (defaults.qtOptions ? " [options] [Qt options]\n" : " [options]\n");
+    const FrameworkOptions& framework = defaults.framework;
+    const bool frameworkOptions = !framework.options.empty();
+    std::string text = "Usage: " + programName + " [options]" +
+                       (frameworkOptions ? " [" + framework.name + " options]\n" : "\n");
     text +=
         "Reads a weighing scale on a serial port once a second and republishes the weight\n"
         "as DIR/Peso.txt; the port settings come from DIR/ConfigPorta.txt.\n"
@@ -240,8 +220,9 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"
         "  --help               print this help and exit\n";
-    if (defaults.qtOptions) {
-        text += "\nQt's standard options work as well, e.g. -platform offscreen, -style fusion.\n";
+    if (frameworkOptions) {
+        text += "\n" + framework.name + "'s standard options work as well, e.g. " +
+                framework.examples + ".\n";
     }
     return text;
 }

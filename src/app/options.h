@@ -1,8 +1,8 @@
 #pragma once
 // The command line, the same on every system. The program's own options are parsed here;
-// where the window framework has standard options of its own (Qt's -platform, -style,
-// -geometry, ...), they are recognised and handed on to it. What differs between systems
-// comes in as ProgramDefaults.
+// where the window framework has standard options of its own, its window layer lists them in
+// ProgramDefaults, and they are recognised and handed on to it. What differs between systems
+// and window layers comes in as ProgramDefaults.
 //
 //   --dir DIR            folder for the two files (default: the system's; on Windows C:\)
 //   --port NAME=DEVICE   opens DEVICE for port NAME (repeatable, NAME without letter case)
@@ -28,6 +28,20 @@ struct PortOption {
     bool operator==(const PortOption&) const = default;
 };
 
+// A standard option of the window framework. The framework takes it with one dash or two,
+// and its value (when it takes one) as the next argument or after "=".
+struct FrameworkOption {
+    std::string name;  // without the leading dash(es)
+    bool takesValue = false;
+};
+
+// The window framework's standard options, as its window layer lists them.
+struct FrameworkOptions {
+    std::string name;                      // as the help names the framework ("Qt")
+    std::vector<FrameworkOption> options;  // none: the framework takes no options
+    std::string examples;                  // for the help: "-platform offscreen, -style fusion"
+};
+
 // What a system's program takes when an option is not given, and how its help reads.
 struct ProgramDefaults {
     std::string dir;               // --dir when not given
@@ -35,27 +49,27 @@ struct ProgramDefaults {
     std::string dirMeaning;        // the help's words for what --dir names
     std::string portExample;       // a NAME=DEVICE mapping as the help and errors show it
     std::string unmappedPortRule;  // what COMn opens without a mapping, for the help
-    bool qtOptions = false;        // Qt's standard options are accepted and handed on
+    FrameworkOptions framework;    // accepted and handed on; the window layer supplies them
     bool makeDir = false;          // the default folder is made at start when missing
 };
 
-// Linux with Qt: the files are in the current folder, COMn is /dev/ttyS(n-1), Qt's options
-// pass.
+// Linux: the files are in the current folder, COMn is /dev/ttyS(n-1). The Qt window layer
+// adds Qt's options.
 inline const ProgramDefaults kLinuxProgram{".",
                                            "the current folder",
                                            "the folder that holds ConfigPorta.txt and Peso.txt",
                                            "COM1=/dev/ttyUSB0",
                                            "COMn opens /dev/ttyS(n-1)",
-                                           true};
+                                           {}};
 // Windows: the files are in C:\ (where the reading programs look for them), COMn is the
-// Windows device of that name, no framework options.
+// Windows device of that name; the Win32 window layer has no options of its own.
 inline const ProgramDefaults kWindowsProgram{"c:\\",
                                              "c:\\",
                                              "the folder that holds ConfigPorta.txt and Peso.txt,\n"
                                              "                       in place of c:\\",
                                              "COM1=COM5",
                                              "COMn opens \\\\.\\COMn",
-                                             false};
+                                             {}};
 
 // What the program publishes beyond the once-a-tick default; all off unless asked for.
 struct PublishingOptions {

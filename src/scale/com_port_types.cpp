@@ -81,9 +81,8 @@ std::string comPortMessage(TComExceptions kind, int systemError) {
 }  // namespace
 
 EComPort::EComPort(TComExceptions kind, int systemError, std::string call)
-    : Failure("EComPort", comPortMessage(kind, systemError)),
+    : Failure("EComPort", comPortMessage(kind, systemError), std::move(call)),
       kind_(kind),
-      systemError_(systemError > 0 ? systemError : -1),
-      call_(std::move(call)) {}
+      systemError_(systemError > 0 ? systemError : -1) {}
 
 }  // namespace tolvek

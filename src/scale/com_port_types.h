@@ -53,19 +53,17 @@ const char* comExceptionText(TComExceptions kind);
 
 // A port error. With a system error number above zero the message is the kind's text
 // followed by " (Error: N)"; otherwise the text alone, and the number carried is -1.
-// `call` names the OS call that failed, for standard error and tests; the message never
-// shows it.
+// `call` names the OS call that failed (Failure::call), for standard error and tests; the
+// message never shows it.
 class EComPort : public Failure {
   public:
     EComPort(TComExceptions kind, int systemError, std::string call = {});
     TComExceptions kind() const { return kind_; }
     int systemError() const { return systemError_; }
-    const std::string& call() const { return call_; }
 
   private:
     TComExceptions kind_;
     int systemError_;
-    std::string call_;
 };
 
 // A read failed because the device has gone away (adapter unplugged, line hung up).

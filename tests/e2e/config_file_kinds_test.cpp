@@ -1,7 +1,8 @@
 // A configuration file that is no regular file (a FIFO nobody writes, a link to /dev/zero, a
 // socket) cannot hold the program: every tick ends with "File access denied." (the box on the
-// first, a line on standard error on each later one, by the one-box-per-cause rule), the
-// program keeps ticking, and SIGTERM ends it at once with exit code 0.
+// first, a line on standard error naming the call that refused it on each later one, by the
+// one-box-per-cause rule), the program keeps ticking, and SIGTERM ends it at once with exit
+// code 0.
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -26,6 +27,7 @@ struct ConfigKind {
     const char* name;
     // Puts the kind of file at `path`; what it returns stays open for the test's length.
     std::function<UniqueFd(const std::string& path)> make;
+    const char* refusedBy;  // the call whose answer refuses it
 };
 
 class ConfigFileKind : public ::testing::TestWithParam<ConfigKind> {};
@@ -43,7 +45,8 @@ TEST_P(ConfigFileKind, EachTickFailsWithAccessDeniedAndTheProgramEndsOnRequest) 
     TempDir dir;
     const UniqueFd kept = GetParam().make(dir.file("ConfigPorta.txt"));
     SpawnedProcess program(programLaunch(dir, {"COM1=" + dir.file("absent")}));
-    const std::string line = "Tolvek1s: File access denied.\n";
+    const std::string line =
+        "Tolvek1s: File access denied. [" + std::string(GetParam().refusedBy) + "]\n";
     ASSERT_TRUE(waitUntil(
         [&] { return occurrences(readBytes(dir.file("program.log")), line) >= 2; }, kFewTicks))
         << readBytes(dir.file("program.log"));
@@ -79,9 +82,9 @@ UniqueFd socketBoundAt(const std::string& path) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConfigFileKind,
-                         ::testing::Values(ConfigKind{"Fifo", fifo},
-                                           ConfigKind{"LinkToDevZero", linkToDevZero},
-                                           ConfigKind{"Socket", socketBoundAt}),
+                         ::testing::Values(ConfigKind{"Fifo", fifo, "fstat"},
+                                           ConfigKind{"LinkToDevZero", linkToDevZero, "fstat"},
+                                           ConfigKind{"Socket", socketBoundAt, "open"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -76,8 +76,9 @@ TEST(PortGuard, AnotherProgramsLockKeepsTheProgramOutUntilItLetsGo) {
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
     SpawnedProcess program(site.launch());
-    // Error boxes stack up to their cap, then each tick's failure goes to standard error.
-    const std::string refused = "Tolvek1s: Unable to open com port (Error: 11)\n";
+    // Error boxes stack up to their cap, then each tick's failure goes to standard error,
+    // naming the lock that refused the port.
+    const std::string refused = "Tolvek1s: Unable to open com port (Error: 11) [flock]\n";
     EXPECT_TRUE(waitUntil([&] { return site.log().find(refused) != std::string::npos; }, 30s))
         << site.log();
     EXPECT_NE(::access(site.dir.file("Peso.txt").c_str(), F_OK), 0);

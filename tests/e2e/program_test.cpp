@@ -97,8 +97,8 @@ TEST_F(Program, AbsentPortReportsEveryTickUntilTheEnd) {
                                    "COM1=" + drive.file("absent"), "-platform", "offscreen"},
                                   errors));
     // Error boxes cannot be answered here; they stack up to the cap, then further
-    // failures go to standard error, one per tick.
-    const std::string line = "Tolvek1s: Unable to open com port (Error: 2)\n";
+    // failures go to standard error, one per tick, naming the call that failed.
+    const std::string line = "Tolvek1s: Unable to open com port (Error: 2) [open]\n";
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::readBytes(errors).find(line) != std::string::npos; }, 30s));
     EXPECT_TRUE(program.running());

@@ -117,7 +117,7 @@ TEST_F(WindowManager, ClosingTheMainWindowEndsTheProgramWhileBoxesAreOpen) {
     ASSERT_FALSE(window.empty()) << readBytes(dir.file("program.log"));
     const auto linesOnStandardError = [&] {
         const std::string log = readBytes(dir.file("program.log"));
-        const std::string line = "Tolvek1s: Unable to open com port (Error: 2)\n";
+        const std::string line = "Tolvek1s: Unable to open com port (Error: 2) [open]\n";
         std::size_t count = 0;
         for (std::size_t at = log.find(line); at != std::string::npos;
              at = log.find(line, at + 1)) {

@@ -31,10 +31,12 @@ bool fileHolds(const WineSession& wine, const char* name, const std::string& byt
     return std::filesystem::is_regular_file(path) && readBytes(path) == bytes;
 }
 
-// The lines "Tolvek1s: <text>" the program wrote to standard error.
-std::size_t overflowLines(const WineSession& wine, const std::string& text) {
+// The lines "Tolvek1s: <text>" the program wrote to standard error, with " [<call>]" after
+// the text for a failure that names the call that failed.
+std::size_t overflowLines(const WineSession& wine, const std::string& text,
+                          const std::string& call = {}) {
     const std::string log = wine.log();
-    const std::string line = "Tolvek1s: " + text + "\n";
+    const std::string line = "Tolvek1s: " + text + (call.empty() ? "" : " [" + call + "]") + "\n";
     std::size_t count = 0;
     for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
         ++count;
@@ -92,7 +94,7 @@ TEST(WindowsBoxes, AbsentPortKeepsOneBoxAndAnotherCauseOpensItsOwn) {
     ASSERT_TRUE(waitUntil(
         [&] {
             mostBoxes = std::max(mostBoxes, wine.boxesShown().size());
-            return overflowLines(wine, kPortFailure) >= 14;
+            return overflowLines(wine, kPortFailure, "CreateFileA") >= 14;
         },
         45s))
         << wine.log();
@@ -100,13 +102,15 @@ TEST(WindowsBoxes, AbsentPortKeepsOneBoxAndAnotherCauseOpensItsOwn) {
                              std::chrono::steady_clock::now() - boxOpened)
                              .count();
     EXPECT_EQ(mostBoxes, 1u);
-    EXPECT_LE(overflowLines(wine, kPortFailure), static_cast<std::size_t>(seconds) + 2)
+    EXPECT_LE(overflowLines(wine, kPortFailure, "CreateFileA"),
+              static_cast<std::size_t>(seconds) + 2)
         << "no more than a line a tick";
     EXPECT_FALSE(wine.mainWindow().empty());
 
     swapConfigurationWithFolder(wine);
     ASSERT_TRUE(waitUntil([&] { return wine.boxesShown().size() == 2; }, kFewTicks)) << wine.log();
-    EXPECT_TRUE(waitUntil([&] { return overflowLines(wine, kFolderFailure) >= 2; }, kFewTicks))
+    EXPECT_TRUE(waitUntil([&] { return overflowLines(wine, kFolderFailure, "CreateFileA") >= 2; },
+                          kFewTicks))
         << wine.log();
     EXPECT_EQ(wine.boxesShown().size(), 2u);
 

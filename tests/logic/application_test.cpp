@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/timer.h"
+#include "base/failure.h"
 #include "scale/com_port_types.h"
 
 namespace tolvek {
@@ -94,6 +96,43 @@ TEST_F(Application, OneBoxStandsOpenForEachCause) {
     app.dispatchTick(timer);
     EXPECT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(boxes.shown.back(), "error: Unable to open com port (Error: 2)");
+}
+
+// A line held back names the call that failed after the box's text; the box never names it.
+// Failures that name no call, and anything else thrown, give the text alone.
+TEST_F(Application, HeldBackLineNamesTheFailedCallAndTheBoxDoesNot) {
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::string box;
+        std::string line;
+    } cases[] = {
+        {"port failure naming its call", [] { throw EComPort(CE_OpenFailed, 2, "open"); },
+         "Unable to open com port (Error: 2)", "Unable to open com port (Error: 2) [open]"},
+        {"file failure naming its call", [] { throw EInOutError(5, "CreateFileA"); },
+         "File access denied.", "File access denied. [CreateFileA]"},
+        {"save failure naming its call", [] { throw EWriteError("write"); }, "Stream write error.",
+         "Stream write error. [write]"},
+        {"port failure naming no call", [] { throw EComPort(CEPortNotOpen, -24); },
+         "Port Not Open.", "Port Not Open."},
+        {"other exception", [] { throw std::runtime_error("bad allocation"); }, "bad allocation.",
+         "bad allocation."},
+    };
+    for (const auto& c : cases) {
+        NestingPresenter shown;
+        std::ostringstream lines;
+        TApplication application(shown, lines);
+        TTimer failing;
+        failing.setOnTimer(c.fail);
+        shown.whileOpen = [&] {
+            if (shown.open == 1) {
+                application.dispatchTick(failing);  // the same cause while its box waits
+            }
+        };
+        application.dispatchTick(failing);
+        EXPECT_EQ(shown.shown, std::vector<std::string>{"error: " + c.box}) << c.what;
+        EXPECT_EQ(lines.str(), "Tolvek1s: " + c.line + "\n") << c.what;
+    }
 }
 
 // Different failures stack up to the cap; a tick at the cap still runs its whole cycle and its

@@ -10,6 +10,16 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// Linux defaults with a window framework's options, as a window layer supplies them (the Qt
+// layer's own table is tested with it).
+ProgramDefaults withFramework() {
+    ProgramDefaults defaults = kLinuxProgram;
+    defaults.framework = {"Qt",
+                          {{"platform", true}, {"style", true}, {"geometry", true}, {"reverse"}},
+                          "-platform offscreen, -style fusion"};
+    return defaults;
+}
+
 TEST(CommandLine, WellFormed) {
     const struct {
         Args args;
@@ -37,7 +47,7 @@ TEST(CommandLine, WellFormed) {
          {"-platform", "offscreen", "-style=fusion", "--geometry", "10x10", "-reverse"}},
     };
     for (const auto& c : cases) {
-        const CommandLine parsed = parseCommandLine(c.args, kLinuxProgram);
+        const CommandLine parsed = parseCommandLine(c.args, withFramework());
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.options.dir, c.dir);
         EXPECT_EQ(parsed.options.ports, c.ports);
@@ -49,7 +59,7 @@ TEST(CommandLine, WellFormed) {
 }
 
 // The Windows program: drive C is C:\ unless --dir names another folder, ports map to other
-// Windows devices, and Qt's options are not options there.
+// Windows devices, and a framework's options are not options there.
 TEST(CommandLine, WindowsDefaultsAndNoFrameworkOptions) {
     const CommandLine plain = parseCommandLine({}, kWindowsProgram);
     ASSERT_TRUE(plain.ok()) << plain.error;
@@ -74,7 +84,9 @@ TEST(CommandLine, WindowsDefaultsAndNoFrameworkOptions) {
 }
 
 TEST(CommandLine, VersionAndHelp) {
-    for (const ProgramDefaults* defaults : {&kLinuxProgram, &kWindowsProgram}) {
+    const ProgramDefaults linuxWithFramework = withFramework();
+    for (const ProgramDefaults* defaults :
+         {&kLinuxProgram, &linuxWithFramework, &kWindowsProgram}) {
         EXPECT_TRUE(parseCommandLine({"--version"}, *defaults).options.version);
         EXPECT_TRUE(parseCommandLine({"--help"}, *defaults).options.help);
         EXPECT_TRUE(parseCommandLine({"-h"}, *defaults).options.help);
@@ -89,7 +101,14 @@ TEST(CommandLine, VersionAndHelp) {
                             "Peso.txt"),
                   std::string::npos)
             << help;
-        EXPECT_EQ(help.find("Qt") != std::string::npos, defaults->qtOptions) << help;
+        // The framework's options, when it has any, are named on the usage line and at the end.
+        const bool framework = !defaults->framework.options.empty();
+        EXPECT_EQ(help.starts_with("Usage: tolvek1s [options] [Qt options]\n"), framework) << help;
+        EXPECT_EQ(help.ends_with("\nQt's standard options work as well, e.g. -platform offscreen, "
+                                 "-style fusion.\n"),
+                  framework)
+            << help;
+        EXPECT_EQ(help.find("Qt") != std::string::npos, framework) << help;
     }
 }
 
@@ -113,7 +132,7 @@ TEST(CommandLine, MalformedIsRefusedWithAClearMessage) {
         {{"--maximized", "--minimized"}, "cannot be combined"},
     };
     for (const auto& c : cases) {
-        const CommandLine parsed = parseCommandLine(c.args, kLinuxProgram);
+        const CommandLine parsed = parseCommandLine(c.args, withFramework());
         EXPECT_FALSE(parsed.ok()) << c.args.front();
         EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
     }

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FolderClaim, OneClaimPerFolderHoweverItIsReached) {
+TEST(FolderClaimPosix, OneClaimPerFolderHoweverItIsReached) {
     test::TempDir drive;
     const std::string dir = drive.file("balanca");
     fs::create_directory(dir);

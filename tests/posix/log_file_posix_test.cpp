@@ -1,5 +1,5 @@
-// The change log's file on POSIX: appended to across runs, the header only into an empty
-// file, and every failure returned naming its call instead of raised.
+// The change log's file on POSIX, beyond the cases both layers share (shared/log_file_test.cpp):
+// the failures only POSIX produces, each returned naming its call instead of raised.
 
 #include <sys/stat.h>
 
@@ -18,38 +18,12 @@ namespace {
 
 constexpr char kHeader[] = "time,status,weight\r\n";
 
-// A new file and an emptied one get the header; a file with lines, kept from an earlier run
-// (another LogFile on the same path), is only appended to.
-TEST(LogFilePosix, HeaderIntoAnEmptyFileOnlyAndLinesAppendedAcrossRuns) {
+// Failures only POSIX produces: a full device, and a FIFO with no reader, which would block a
+// plain open and is refused at once instead.
+TEST(LogFilePosix, FullDeviceAndFifoComeBackNamingTheCall) {
     test::TempDir dir;
-    const std::string path = dir.file("pesos.csv");
-    EXPECT_EQ(createLogFile(path)->append(kHeader, "a\r\n"), std::nullopt);
-    EXPECT_EQ(createLogFile(path)->append(kHeader, "b\r\n"), std::nullopt);
-    EXPECT_EQ(test::readBytes(path), std::string(kHeader) + "a\r\nb\r\n");
-
-    test::writeBytes(path, "");
-    const auto log = createLogFile(path);
-    EXPECT_EQ(log->append(kHeader, "c\r\n"), std::nullopt);
-    EXPECT_EQ(log->append(kHeader, "d\r\n"), std::nullopt);
-    EXPECT_EQ(test::readBytes(path), std::string(kHeader) + "c\r\nd\r\n");
-
-    // Moved away meanwhile: made anew, with its header.
-    std::filesystem::rename(path, dir.file("old.csv"));
-    EXPECT_EQ(log->append(kHeader, "e\r\n"), std::nullopt);
-    EXPECT_EQ(test::readBytes(path), std::string(kHeader) + "e\r\n");
-}
-
-TEST(LogFilePosix, FailuresComeBackNamingTheCall) {
-    test::TempDir dir;
-    std::filesystem::create_directory(dir.file("folder"));
-    EXPECT_EQ(createLogFile(dir.file("folder"))->append(kHeader, "a\r\n"),
-              (LogWriteFailure{"open", EISDIR, "Is a directory"}));
-    EXPECT_EQ(createLogFile(dir.file("missing/pesos.csv"))->append(kHeader, "a\r\n"),
-              (LogWriteFailure{"open", ENOENT, "No such file or directory"}));
     EXPECT_EQ(createLogFile("/dev/full")->append(kHeader, "a\r\n"),
               (LogWriteFailure{"write", ENOSPC, "No space left on device"}));
-
-    // A FIFO with no reader would block a plain open: refused at once instead.
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     EXPECT_EQ(createLogFile(dir.file("fifo"))->append(kHeader, "a\r\n"),
               (LogWriteFailure{"open", ENXIO, "No such device or address"}));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -82,7 +84,17 @@ TEST_F(QtProgramTest, WindowOpensWithItsStoredSettings) {
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
-    EXPECT_FALSE(window.windowIcon().isNull());
+    // No icon theme here has "tolvek1s": the window shows the picture compiled in, the blue
+    // tile with the white scale, in each of its sizes.
+    for (const int size : {16, 32, 48}) {
+        const QString name = QStringLiteral(":/icon/tolvek1s-%1.png").arg(size);
+        EXPECT_EQ(QImage(name).size(), QSize(size, size)) << size;
+        const QImage shown = window.windowIcon().pixmap(size).toImage();
+        ASSERT_EQ(shown.size(), QSize(size, size)) << size;
+        EXPECT_EQ(shown.pixelColor(size / 2, size / 32), QColor(0x1f, 0x4e, 0x8c)) << size;
+        EXPECT_EQ(shown.pixelColor(size / 2, size * 13 / 16), QColor(Qt::white)) << size;
+        EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0) << size;
+    }
     EXPECT_EQ(window.font().pixelSize(), 11);
 
     EXPECT_EQ(window.label().pos(), QPoint(8, 8));
@@ -238,7 +250,7 @@ TEST_F(QtProgramTest, OneBoxForEachCauseAndClosingEndsTheProgramWithBoxesOpen) {
     program->window().showAtStart(ShowMode::Normal);
     program->form().Timer1->setInterval(10);
     QtBoxPresenter& boxes = program->boxes();
-    const std::string absentLine = "Tolvek1s: Unable to open com port (Error: 2)\n";
+    const std::string absentLine = "Tolvek1s: Unable to open com port (Error: 2) [open]\n";
 
     std::vector<QDialog*> seen;
     bool secondCause = false;

@@ -16,14 +16,14 @@ struct PathCase {
     std::string expected;
 };
 
-class DevicePath : public testing::TestWithParam<PathCase> {};
+class DevicePathWin32 : public testing::TestWithParam<PathCase> {};
 
-TEST_P(DevicePath, IsTheDeviceNamespaceAndTheNameOrItsMapping) {
+TEST_P(DevicePathWin32, IsTheDeviceNamespaceAndTheNameOrItsMapping) {
     EXPECT_EQ(devicePathFor(GetParam().mappings, GetParam().portName), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, DevicePath,
+    Rules, DevicePathWin32,
     testing::Values(
         PathCase{"UnmappedNameAsGiven", {}, "COM1", "\\\\.\\COM1"},
         PathCase{"UnmappedLowerCaseKept", {}, "com12", "\\\\.\\com12"},

@@ -13,7 +13,7 @@
 namespace tolvek {
 namespace {
 
-TEST(FolderClaim, WhatADirNames) {
+TEST(FolderClaimWin32, WhatADirNames) {
     test::TempDir drive;
     test::writeBytes(drive.file("Peso.txt"), "001250");
     const struct {
@@ -34,7 +34,7 @@ TEST(FolderClaim, WhatADirNames) {
 
 // The claim is named for the folder, so letter case, a separator at the end and a relative
 // path all meet the one claim; another folder has its own. A released claim can be taken again.
-TEST(FolderClaim, OneClaimPerFolderHoweverItIsSpelt) {
+TEST(FolderClaimWin32, OneClaimPerFolderHoweverItIsSpelt) {
     test::TempDir drive;
     const std::string dir = drive.file("Balanca");
     std::filesystem::create_directory(dir);

@@ -1,5 +1,6 @@
-// The change log's file on Windows: appended to across runs, the header only into an empty
-// file, shared with readers, and every failure returned naming its call instead of raised.
+// The change log's file on Windows, beyond the cases both layers share
+// (shared/log_file_test.cpp): shared with readers, refused at once by one that shares no
+// writing.
 
 #include "platform/log_files.h"
 
@@ -25,9 +26,9 @@ UniqueHandle openAsAnotherProgram(const std::string& path, DWORD access, DWORD s
     return handle;
 }
 
-// A new file and an emptied one get the header; a file with lines, kept from an earlier run
-// (another LogFile on the same path), is only appended to, also while a reader holds it.
-TEST(LogFileWin32, HeaderIntoAnEmptyFileOnlyAndLinesAppendedAcrossRuns) {
+// A reader that holds the file with everything shared does not keep a line out; one that
+// shares no writing does, and the failure comes back at once naming the call.
+TEST(LogFileWin32, ReaderSharingWritingLetsLinesInAndOneThatDoesNotRefusesThem) {
     test::TempDir dir;
     const std::string path = dir.file("pesos.csv");
     EXPECT_EQ(createLogFile(path)->append(kHeader, "a\r\n"), std::nullopt);
@@ -38,35 +39,11 @@ TEST(LogFileWin32, HeaderIntoAnEmptyFileOnlyAndLinesAppendedAcrossRuns) {
     }
     EXPECT_EQ(test::readBytes(path), std::string(kHeader) + "a\r\nb\r\n");
 
-    test::writeBytes(path, "");
-    const auto log = createLogFile(path);
-    EXPECT_EQ(log->append(kHeader, "c\r\n"), std::nullopt);
-    EXPECT_EQ(log->append(kHeader, "d\r\n"), std::nullopt);
-    EXPECT_EQ(test::readBytes(path), std::string(kHeader) + "c\r\nd\r\n");
-}
-
-TEST(LogFileWin32, FailuresComeBackNamingTheCallAtOnce) {
-    test::TempDir dir;
-    std::filesystem::create_directory(dir.file("folder"));
-    const std::string path = dir.file("pesos.csv");
-    const struct {
-        const char* name;
-        std::string path;
-        DWORD error;
-    } cases[] = {
-        {"Folder", dir.file("folder"), ERROR_ACCESS_DENIED},
-        {"MissingFolder", dir.file("missing\\pesos.csv"), ERROR_PATH_NOT_FOUND},
-        {"HeldWithoutSharingWriting", path, ERROR_SHARING_VIOLATION},
-    };
-    test::writeBytes(path, "kept");
     const UniqueHandle holder = openAsAnotherProgram(path, GENERIC_READ, FILE_SHARE_READ);
-    for (const auto& c : cases) {
-        EXPECT_EQ(
-            createLogFile(c.path)->append(kHeader, "a\r\n"),
-            (LogWriteFailure{"CreateFileA", static_cast<int>(c.error), systemErrorText(c.error)}))
-            << c.name;
-    }
-    EXPECT_EQ(test::readBytes(path), "kept");
+    EXPECT_EQ(createLogFile(path)->append(kHeader, "c\r\n"),
+              (LogWriteFailure{"CreateFileA", ERROR_SHARING_VIOLATION,
+                               systemErrorText(ERROR_SHARING_VIOLATION)}));
+    EXPECT_EQ(test::readBytes(path), std::string(kHeader) + "a\r\nb\r\n");
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ DCB lineOf(const std::string& portName) {
     return dcb;
 }
 
-class ScalePort : public testing::Test {
+class ScalePortWin32 : public testing::Test {
   protected:
-    ScalePort() { port.setPort(pair.readerName()); }
+    ScalePortWin32() { port.setPort(pair.readerName()); }
 
     test::WineComPair pair;
     std::unique_ptr<SerialBackend> backend = createSerialBackend({});
@@ -66,13 +66,13 @@ class ScalePort : public testing::Test {
 
 // --- reads ----------------------------------------------------------------------------------
 
-TEST_F(ScalePort, EveryByteValueArrivesUnchanged) {
+TEST_F(ScalePortWin32, EveryByteValueArrivesUnchanged) {
     port.Open();
     pair.send(allByteValues());
     EXPECT_EQ(port.ReadStr(1000), allByteValues());
 }
 
-TEST_F(ScalePort, ReadTakesTheOldestAndLeavesTheRest) {
+TEST_F(ScalePortWin32, ReadTakesTheOldestAndLeavesTheRest) {
     port.Open();
     const std::string bytes = pattern(200, 3);
     pair.send(bytes);
@@ -81,7 +81,7 @@ TEST_F(ScalePort, ReadTakesTheOldestAndLeavesTheRest) {
     EXPECT_EQ(port.ReadStr(126), "");
 }
 
-TEST_F(ScalePort, NothingReceivedReadsEmptyAtOnce) {
+TEST_F(ScalePortWin32, NothingReceivedReadsEmptyAtOnce) {
     port.Open();
     EXPECT_EQ(port.ReadStr(126), "");
     pair.send("E001234");
@@ -89,7 +89,7 @@ TEST_F(ScalePort, NothingReceivedReadsEmptyAtOnce) {
     EXPECT_EQ(port.ReadStr(126), "");
 }
 
-TEST_F(ScalePort, FullQueueKeepsTheOldestAndLosesTheNewest) {
+TEST_F(ScalePortWin32, FullQueueKeepsTheOldestAndLosesTheNewest) {
     port.Open();
     const std::string first = pattern(1500, 1);
     pair.send(first);
@@ -104,7 +104,7 @@ TEST_F(ScalePort, FullQueueKeepsTheOldestAndLosesTheNewest) {
 
 // --- the line -------------------------------------------------------------------------------
 
-TEST_F(ScalePort, LineReachesTheDeviceAtOpenAndOnChange) {
+TEST_F(ScalePortWin32, LineReachesTheDeviceAtOpenAndOnChange) {
     port.setBaudRate(br9600);
     port.setStopBits(sbTwoStopBits);
     port.Open();
@@ -120,7 +120,7 @@ TEST_F(ScalePort, LineReachesTheDeviceAtOpenAndOnChange) {
     EXPECT_EQ(line.StopBits, ONESTOPBIT);
 }
 
-TEST_F(ScalePort, QueueSizeOfZeroIsRefusedAndThePortStaysOpen) {
+TEST_F(ScalePortWin32, QueueSizeOfZeroIsRefusedAndThePortStaysOpen) {
     port.Open();
     const EComPort error = portError([&] { port.Buffer().setInputSize(0); });
     EXPECT_STREQ(error.what(), "SetupComm function failed (Error: 87)");
@@ -130,7 +130,7 @@ TEST_F(ScalePort, QueueSizeOfZeroIsRefusedAndThePortStaysOpen) {
 
 // --- names ----------------------------------------------------------------------------------
 
-TEST_F(ScalePort, RenamedToLowerCaseReopensAndLosesUnreadBytes) {
+TEST_F(ScalePortWin32, RenamedToLowerCaseReopensAndLosesUnreadBytes) {
     port.Open();
     pair.send("abcdef");
     EXPECT_EQ(port.ReadStr(2), "ab");  // "cdef" waits in the port's queue
@@ -143,7 +143,7 @@ TEST_F(ScalePort, RenamedToLowerCaseReopensAndLosesUnreadBytes) {
     EXPECT_EQ(port.ReadStr(126), "ij");
 }
 
-TEST_F(ScalePort, MappedNameOpensItsDevice) {
+TEST_F(ScalePortWin32, MappedNameOpensItsDevice) {
     auto mapped = createSerialBackend({{"scale", pair.readerName()}});
     TComPort scale(*mapped);
     scale.setPort("SCALE");
@@ -152,7 +152,7 @@ TEST_F(ScalePort, MappedNameOpensItsDevice) {
     EXPECT_EQ(scale.ReadStr(126), "E001234");
 }
 
-TEST(ScalePortErrors, AbsentPortFailsWithError2AndStaysClosed) {
+TEST(ScalePortErrorsWin32, AbsentPortFailsWithError2AndStaysClosed) {
     auto backend = createSerialBackend({});
     TComPort port(*backend);
     for (const char* name : {"COM0", "NOSUCHPORT"}) {
@@ -167,7 +167,7 @@ TEST(ScalePortErrors, AbsentPortFailsWithError2AndStaysClosed) {
 }
 
 // Shown on a file: Wine enforces the unshared open there, not on a COM port.
-TEST(ScalePortErrors, SecondOpenerIsRefusedUntilTheFirstDeviceIsDestroyed) {
+TEST(ScalePortErrorsWin32, SecondOpenerIsRefusedUntilTheFirstDeviceIsDestroyed) {
     wchar_t temp[MAX_PATH];
     wchar_t file[MAX_PATH];
     ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
@@ -186,7 +186,7 @@ TEST(ScalePortErrors, SecondOpenerIsRefusedUntilTheFirstDeviceIsDestroyed) {
 
 // --- the device goes away -------------------------------------------------------------------
 
-TEST_F(ScalePort, VanishedDeviceFailsTheReadClosesThePortAndReopensWhenBack) {
+TEST_F(ScalePortWin32, VanishedDeviceFailsTheReadClosesThePortAndReopensWhenBack) {
     port.Open();
     pair.vanish();
     const EComPort error = portError([&] { port.ReadStr(126); });

@@ -1,3 +1,7 @@
+// The text files on Windows, beyond the cases both layers share (shared/text_files_test.cpp):
+// paths as Windows reduces them, files held by other programs, and the folder that refuses new
+// files (the root of drive C).
+
 #include "platform/text_files.h"
 
 #include <gtest/gtest.h>
@@ -62,46 +66,6 @@ BlockRead readInBlocks(const std::string& path) {
     return read;
 }
 
-// Makes `dir` the current folder for the life of the object.
-class CurrentFolder {
-  public:
-    explicit CurrentFolder(const std::string& dir) {
-        char previous[MAX_PATH + 1];
-        const DWORD length = ::GetCurrentDirectoryA(sizeof previous, previous);
-        previous_.assign(previous, length <= MAX_PATH ? length : 0);
-        EXPECT_TRUE(::SetCurrentDirectoryA(dir.c_str())) << dir;
-    }
-    ~CurrentFolder() { ::SetCurrentDirectoryA(previous_.c_str()); }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-  private:
-    std::string previous_;
-};
-
-TEST(TextFilesWin32, FileExistsOnlyForFiles) {
-    test::TempDir folder;
-    test::writeBytes(folder.file("file"), "");
-    ASSERT_TRUE(::CreateDirectoryA(folder.file("folder").c_str(), nullptr));
-    EXPECT_TRUE(fileExists(folder.file("file")));
-    EXPECT_FALSE(fileExists(folder.file("folder")));
-    EXPECT_FALSE(fileExists(folder.file("missing")));
-    EXPECT_FALSE(fileExists(folder.file("missing\\file")));
-}
-
-TEST(TextFilesWin32, CreatesOnlyAMissingFile) {
-    test::TempDir folder;
-    const std::string path = folder.file("ConfigPorta.txt");
-    EXPECT_TRUE(createMissingTextFile(path));
-    EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
-
-    // A file that appeared after the presence test is left as it is.
-    test::writeBytes(path, "mode:com1,4800,n,8,2");
-    EXPECT_FALSE(createMissingTextFile(path));
-    EXPECT_EQ(test::readBytes(path), "mode:com1,4800,n,8,2");
-    EXPECT_EQ(folder.names(), Names{"ConfigPorta.txt"});
-}
-
 // The configuration file's path is written with a doubled separator; Windows reduces it to
 // one, so the presence test, the creation and the reading all address the one file.
 TEST(TextFilesWin32, DoubledSeparatorNamesTheSameFile) {
@@ -112,35 +76,6 @@ TEST(TextFilesWin32, DoubledSeparatorNamesTheSameFile) {
     EXPECT_TRUE(fileExists(doubled));
     EXPECT_EQ(readInBlocks(doubled).bytes, "\r\n");
     EXPECT_EQ(test::readBytes(folder.file("ConfigPorta.txt")), "\r\n");
-}
-
-TEST(TextFilesWin32, FailuresCarryTheWindowsErrorNumber) {
-    test::TempDir folder;
-    test::writeBytes(folder.file("file"), "x");
-    ASSERT_TRUE(::CreateDirectoryA(folder.file("folder").c_str(), nullptr));
-    const struct {
-        const char* what;
-        int code;
-        std::function<void()> call;
-    } cases[] = {
-        {"read a missing file", 2, [&] { readInBlocks(folder.file("missing")); }},
-        {"read in a missing folder", 3, [&] { readInBlocks(folder.file("no\\x")); }},
-        {"read below a file", 3, [&] { readInBlocks(folder.file("file\\x")); }},
-        {"read a folder", 5, [&] { readInBlocks(folder.file("folder")); }},
-        {"create in a missing folder", 3, [&] { createMissingTextFile(folder.file("no\\x")); }},
-        {"create over a folder", 5, [&] { createMissingTextFile(folder.file("folder")); }},
-    };
-    for (const auto& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.what << ": no failure";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.code(), c.code) << c.what;
-            EXPECT_EQ(e.message(), inOutErrorText(c.code)) << c.what;
-            EXPECT_EQ(e.call(), "CreateFileA") << c.what;
-        }
-    }
-    EXPECT_EQ(folder.names(), (Names{"file", "folder"}));
 }
 
 // Another program that holds the configuration file open for writing makes that tick's
@@ -165,118 +100,6 @@ TEST(TextFilesWin32, FileHeldForWritingGivesSharingViolation) {
             }
         }
         EXPECT_EQ(readInBlocks(path).bytes, "mode:com1,4800,n,8,2\r\n") << c.what;
-    }
-}
-
-// Whole files around the size of one read block and a large one come whole, in order, in
-// blocks that are never empty and never larger than the fixed size. The bytes step by 7,
-// which is prime to 256: every 256 of them hold all values.
-TEST(TextFilesWin32, ReadsWholeFilesBlockByBlock) {
-    test::TempDir folder;
-    const std::size_t sizes[] = {20000,
-                                 0,
-                                 1,
-                                 256,
-                                 kFileBlockSize - 1,
-                                 kFileBlockSize,
-                                 kFileBlockSize + 1,
-                                 2 * kFileBlockSize,
-                                 22,
-                                 1 << 20};
-    for (const std::size_t size : sizes) {
-        std::string content(size, '\0');
-        for (std::size_t i = 0; i < size; ++i) {
-            content[i] = static_cast<char>((i * 7 + size) % 256);
-        }
-        const std::string path = folder.file("file" + std::to_string(size));
-        test::writeBytes(path, content);
-        const BlockRead read = readInBlocks(path);
-        EXPECT_EQ(read.bytes, content) << size;
-        for (const std::size_t blockSize : read.blockSizes) {
-            EXPECT_GT(blockSize, 0u) << size;
-            EXPECT_LE(blockSize, kFileBlockSize) << size;
-        }
-    }
-}
-
-// A consumer that has what it needs stops the reading; the file is closed all the same, so
-// another program can take it unshared at once.
-TEST(TextFilesWin32, BlockReadingStopsWhenTheConsumerSaysSo) {
-    test::TempDir folder;
-    const std::string path = folder.file("ConfigPorta.txt");
-    test::writeBytes(path, std::string(3 * kFileBlockSize, 'x'));
-    int blocks = 0;
-    readFileInBlocks(path, [&blocks](std::string_view) {
-        ++blocks;
-        return false;
-    });
-    EXPECT_EQ(blocks, 1);
-    EXPECT_TRUE(openAsAnotherProgram(path, GENERIC_READ | GENERIC_WRITE, 0).valid());
-}
-
-// Every content lands byte for byte, over an existing file and in place of a missing one,
-// as a plain file, and no temporary file stays behind.
-TEST(TextFilesWin32, ReplaceWritesExactlyTheBytes) {
-    std::string allBytes;
-    for (int value = 0; value < 256; ++value) {
-        allBytes += static_cast<char>(value);
-    }
-    const struct {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        {"weight", "001250"},
-        {"dashes", "- - - - - -"},
-        {"line end inside the weight", "01\r\n45"},
-        {"empty weight", ""},
-        {"every byte value", allBytes},
-    };
-    test::TempDir folder;
-    const std::string path = folder.file("Peso.txt");
-    for (const bool missing : {true, false}) {
-        for (const auto& c : cases) {
-            if (missing) {
-                ::DeleteFileA(path.c_str());
-            }
-            replaceFileContent(path, c.bytes);
-            EXPECT_EQ(test::readBytes(path), c.bytes) << c.what << (missing ? ", missing" : "");
-            const DWORD attributes = ::GetFileAttributesA(path.c_str());
-            EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY),
-                      0u)
-                << c.what;
-            EXPECT_EQ(folder.names(), Names{"Peso.txt"}) << c.what;
-        }
-    }
-}
-
-// A read-only file and a folder at the path are refused and left as they are.
-TEST(TextFilesWin32, RefusedTargetsAreLeftUntouched) {
-    const struct {
-        const char* what;
-        bool folder;
-    } cases[] = {{"read-only file", false}, {"folder", true}};
-    for (const auto& c : cases) {
-        test::TempDir folder;
-        const std::string path = folder.file("Peso.txt");
-        if (c.folder) {
-            ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr));
-        } else {
-            test::writeBytes(path, "001250");
-            ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-        }
-        const DWORD attributes = ::GetFileAttributesA(path.c_str());
-        try {
-            replaceFileContent(path, "009999");
-            ADD_FAILURE() << c.what << ": replaced";
-        } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.message(), cannotCreate(path, ERROR_ACCESS_DENIED)) << c.what;
-        }
-        EXPECT_EQ(::GetFileAttributesA(path.c_str()), attributes) << c.what;
-        if (!c.folder) {
-            EXPECT_EQ(test::readBytes(path), "001250");
-        }
-        EXPECT_EQ(folder.names(), Names{"Peso.txt"}) << c.what;
     }
 }
 
@@ -318,17 +141,16 @@ TEST(TextFilesWin32, FileHeldByAnotherProgramIsNotReplaced) {
     }
 }
 
-TEST(TextFilesWin32, MessageNamesTheFullPath) {
+// Windows reduces a doubled separator and a step up: the message names the file's full path.
+TEST(TextFilesWin32, MessageNamesTheFullPathAsWindowsReducesIt) {
     test::TempDir folder;
     const std::string path = folder.file("Peso.txt");
     test::writeBytes(path, "001250");
     ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    const CurrentFolder current(folder.path().string());
     const struct {
         const char* what;
         std::string name;
     } cases[] = {
-        {"relative name", "Peso.txt"},
         {"doubled separator", folder.path().string() + "\\\\Peso.txt"},
         {"name after a step up", folder.path().string() + "\\sub\\..\\Peso.txt"},
     };
@@ -341,19 +163,6 @@ TEST(TextFilesWin32, MessageNamesTheFullPath) {
         }
     }
     EXPECT_EQ(test::readBytes(path), "001250");
-}
-
-TEST(TextFilesWin32, MissingFolderGivesCannotCreate) {
-    test::TempDir folder;
-    const std::string path = folder.file("missing\\Peso.txt");
-    try {
-        replaceFileContent(path, "001250");
-        ADD_FAILURE() << "replaced";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.message(), cannotCreate(path, ERROR_PATH_NOT_FOUND));
-        EXPECT_EQ(e.call(), "CreateFileA");
-    }
-    EXPECT_TRUE(folder.names().empty());
 }
 
 // The root of drive C as Windows gives it to a normal user: no new file may be created in it,

@@ -20,6 +20,7 @@ OpenedFile openRegularFile(const std::string& path, int access, LastLink lastLin
         const bool noRegularFile =
             openError == ENXIO || (openError == ELOOP && lastLink == LastLink::Refuse);
         opened.error = noRegularFile ? EACCES : openError;
+        opened.call = "open";
         return opened;
     }
     if (::fstat(opened.fd.get(), &opened.status) != 0) {
@@ -30,6 +31,7 @@ OpenedFile openRegularFile(const std::string& path, int access, LastLink lastLin
         opened.error = EACCES;
     }
     if (opened.error != 0) {
+        opened.call = "fstat";
         opened.fd.reset();
     }
     return opened;

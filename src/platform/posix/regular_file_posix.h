@@ -23,6 +23,7 @@ struct OpenedFile {
     UniqueFd fd;            // open only when error is 0
     struct stat status {};  // of the file opened
     int error = 0;          // 0, or the errno of the failed call (EACCES for no regular file)
+    const char* call = "";  // the call that failed or refused the file: "open" or "fstat"
 };
 
 // `access` is O_RDONLY or O_WRONLY; O_CLOEXEC and O_NONBLOCK are added (O_NOFOLLOW with

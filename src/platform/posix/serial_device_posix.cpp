@@ -38,11 +38,11 @@ class DescriptorLine final : public LineDevice {
     int fd_;
 };
 
-[[noreturn]] void raise(TComExceptions kind, int error) {
+[[noreturn]] void raise(TComExceptions kind, int error, const char* call) {
     if (deviceGone(error)) {
-        throw EComPortDeviceGone(kind, error);
+        throw EComPortDeviceGone(kind, error, call);
     }
-    throw EComPort(kind, error);
+    throw EComPort(kind, error, call);
 }
 
 class PosixSerialDevice final : public SerialDevice {
@@ -57,7 +57,8 @@ class PosixSerialDevice final : public SerialDevice {
 
     void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
         if (inputSize <= 0 || outputSize <= 0) {
-            throw EComPort(CE_SetupComFailed, EINVAL);
+            // Named as the Windows call whose check this is: no system call is made for it.
+            throw EComPort(CE_SetupComFailed, EINVAL, "SetupComm");
         }
     }
 
@@ -72,7 +73,7 @@ class PosixSerialDevice final : public SerialDevice {
     void readModemStatus() override {
         int lines = 0;
         if (::ioctl(fd_.get(), TIOCMGET, &lines) != 0 && !notSupported(errno)) {
-            throw EComPort(CE_ModemStatFailed, errno);
+            throw EComPort(CE_ModemStatFailed, errno, "TIOCMGET");
         }
     }
 
@@ -86,28 +87,28 @@ class PosixSerialDevice final : public SerialDevice {
             if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
                 return 0;
             }
-            raise(CE_ReadFailed, error);
+            raise(CE_ReadFailed, error, "read");
         }
         // A hung-up line reads as empty for ever; poll tells it from an idle one.
         pollfd watch{fd_.get(), POLLIN, 0};
         if (::poll(&watch, 1, 0) < 0) {
-            raise(CE_ReadFailed, errno);
+            raise(CE_ReadFailed, errno, "poll");
         }
         if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            throw EComPortDeviceGone(CE_ReadFailed, EIO);
+            throw EComPortDeviceGone(CE_ReadFailed, EIO, "poll");
         }
         return 0;
     }
 
     void discardInput() override {
         if (::tcflush(fd_.get(), TCIFLUSH) != 0) {
-            raise(CE_ReadFailed, errno);
+            raise(CE_ReadFailed, errno, "tcflush");
         }
     }
 
     void purge() override {
         if (::tcflush(fd_.get(), TCIOFLUSH) != 0) {
-            raise(CE_PurgeFailed, errno);
+            raise(CE_PurgeFailed, errno, "tcflush");
         }
     }
 
@@ -131,13 +132,13 @@ class PosixSerialDevice final : public SerialDevice {
         } else if (line.rtsControl == rtsEnable) {
             raise |= TIOCM_RTS;
         }
-        changeModemLines(TIOCMBIC, lower);
-        changeModemLines(TIOCMBIS, raise);
+        changeModemLines(TIOCMBIC, "TIOCMBIC", lower);
+        changeModemLines(TIOCMBIS, "TIOCMBIS", raise);
     }
 
-    void changeModemLines(unsigned long request, int lines) const {
+    void changeModemLines(unsigned long request, const char* requestName, int lines) const {
         if (lines != 0 && ::ioctl(fd_.get(), request, &lines) != 0 && !notSupported(errno)) {
-            throw EComPort(CE_SetStateFailed, errno);
+            throw EComPort(CE_SetStateFailed, errno, requestName);
         }
     }
 
@@ -150,14 +151,15 @@ class PosixSerialDevice final : public SerialDevice {
 std::unique_ptr<SerialDevice> PosixSerialBackend::open(const std::string& portName) {
     const auto path = devicePathFor(mappings_, portName);
     if (!path) {
+        // No device to open: refused as the open of an absent device is, though none ran.
         throw EComPort(CE_OpenFailed, ENOENT);
     }
     UniqueFd fd(::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        throw EComPort(CE_OpenFailed, errno);
+        throw EComPort(CE_OpenFailed, errno, "open");
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        throw EComPort(CE_OpenFailed, errno);
+        throw EComPort(CE_OpenFailed, errno, "flock");
     }
     // The kernel drops the lock when its holder ends, however it ends. The exclusive mark is
     // cleared only by a close or by the last descriptor going away: on a pseudo-terminal,
@@ -165,7 +167,7 @@ std::unique_ptr<SerialDevice> PosixSerialBackend::open(const std::string& portNa
     // root (EBUSY). There the lock alone guards the line.
     const bool marked = !isPseudoTerminal(fd.get());
     if (marked && ::ioctl(fd.get(), TIOCEXCL) != 0) {
-        throw EComPort(CE_OpenFailed, errno);
+        throw EComPort(CE_OpenFailed, errno, "TIOCEXCL");
     }
     return std::make_unique<PosixSerialDevice>(std::move(fd), marked);
 }

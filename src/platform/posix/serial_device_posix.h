@@ -18,6 +18,10 @@
 // discardInput / purge: tcflush of the input / of both directions.
 // arrivalHandle: the descriptor, readable once bytes have arrived; watchArrival does nothing.
 // Destroying the device lifts the exclusive mode it set and closes it, which releases the lock.
+// Every failure names its call: open, flock, read, poll, tcflush, and an ioctl by its request
+// (TIOCEXCL, TIOCMGET, TIOCMBIC, TIOCMBIS, TCGETS2, TCSETS2). A check made without a system call
+// carries the name of the Windows call that makes it there (SetupComm, SetCommState). A port
+// name that maps to no device raises CE_OpenFailed with error 2 and names no call.
 
 #include <memory>
 #include <string>

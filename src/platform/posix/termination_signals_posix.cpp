@@ -51,8 +51,10 @@ void restore(std::size_t count) {
 }
 
 [[noreturn]] void fail(const char* call, int error) {
-    throw Failure("EOSError", std::string(call) + " failed: " + std::strerror(error) + " (" +
-                                  std::to_string(error) + ")");
+    throw Failure(
+        "EOSError",
+        std::string(call) + " failed: " + std::strerror(error) + " (" + std::to_string(error) + ")",
+        call);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 // link, so that a link put there between the check and the write redirects nothing: the open
 // refuses it (O_NOFOLLOW), and the rename replaces it instead of following it.
 //
+// Every failure names the call that failed or whose answer refused the file (open, fstat,
+// lstat, faccessat, readlink, read, write, ftruncate, close, rename).
+//
 // No fsync: the guarantee that matters is what concurrent readers see, which rename gives
 // by itself. A flush to the device once a second would stall the window on slow storage,
 // and after a power loss the next cycle republishes the weight within a second anyway.
@@ -33,20 +36,20 @@
 
 #include "base/failure.h"
 #include "base/file_names.h"
-#include "platform/text_files.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "platform/posix/regular_file_posix.h"
 #include "platform/posix/trusted_links_posix.h"
 #include "platform/posix/unique_fd_posix.h"
 #include "platform/posix/write_all_posix.h"
+#include "platform/text_files.h"
 
 namespace tolvek {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-[[noreturn]] void throwInOut(int errnoValue) {
-    throw EInOutError(inOutErrorCode(errnoValue));
+[[noreturn]] void throwInOut(int errnoValue, const char* call) {
+    throw EInOutError(inOutErrorCode(errnoValue), call);
 }
 
 // The path as the message names it: absolute, symbolic links left as they are.
@@ -56,30 +59,36 @@ std::string fullPath(const std::string& path) {
     return failed ? path : absolute.string();
 }
 
-[[noreturn]] void throwCannotCreate(const std::string& path, int errnoValue) {
+[[noreturn]] void throwCannotCreate(const std::string& path, int errnoValue, const char* call) {
     throw EFCreateError(
-        cannotCreateMessage(fullPath(path), std::generic_category().message(errnoValue)));
+        cannotCreateMessage(fullPath(path), std::generic_category().message(errnoValue)), call);
 }
 
-// 0 when the existing file at `path`, whose status is `status`, may be replaced, or the errno
-// that refuses it. A file with no write permission bit at all is read-only for everyone, root
-// included, as a read-only file is for every user where this program comes from. Only a
-// regular file is the weight file: a FIFO, a device or a socket there is refused.
-int replaceRefusal(const std::string& path, const struct stat& status) {
+struct Refusal {
+    int error = 0;          // 0: the file may be replaced
+    const char* call = "";  // the call whose answer refuses it
+};
+
+// Whether the existing file at `path`, whose status (lstat) is `status`, may be replaced. A
+// file with no write permission bit at all is read-only for everyone, root included, as a
+// read-only file is for every user where this program comes from. Only a regular file is the
+// weight file: a FIFO, a device or a socket there is refused.
+Refusal replaceRefusal(const std::string& path, const struct stat& status) {
     if (S_ISDIR(status.st_mode)) {
-        return EISDIR;
+        return {EISDIR, "lstat"};
     }
     if (!S_ISREG(status.st_mode)) {
-        return EACCES;
+        return {EACCES, "lstat"};
     }
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         const int accessError = errno;
-        return accessError == ENOENT ? 0 : accessError;  // gone meanwhile: just create it
+        // Gone meanwhile: just create it.
+        return accessError == ENOENT ? Refusal{} : Refusal{accessError, "faccessat"};
     }
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return EACCES;
+        return {EACCES, "lstat"};
     }
-    return 0;
+    return {};
 }
 
 // Gives the new file the replaced file's owner and group where this user may (root may; others
@@ -117,12 +126,17 @@ bool folderRefusesCreation(int error) {
 void replaceInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
     OpenedFile opened = openRegularFile(target, O_WRONLY, LastLink::Refuse);
     if (opened.error != 0) {
-        throwCannotCreate(path, opened.error);
+        throwCannotCreate(path, opened.error, opened.call);
     }
     UniqueFd& file = opened.fd;
-    if (!writeBlock(file.get(), bytes) ||
-        ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 || file.close() != 0) {
-        throw EWriteError();
+    if (!writeBlock(file.get(), bytes)) {
+        throw EWriteError("write");
+    }
+    if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) {
+        throw EWriteError("ftruncate");
+    }
+    if (file.close() != 0) {
+        throw EWriteError("close");
     }
 }
 
@@ -185,19 +199,20 @@ bool createMissingTextFile(const std::string& path) {
     if (!file.valid()) {
         const int openError = errno;
         if (openError != EEXIST) {
-            throwInOut(openError);
+            throwInOut(openError, "open");
         }
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-            throwInOut(EISDIR);  // a folder is no file, and none can be created there
+            // A folder is no file, and none can be created there: the open's refusal.
+            throwInOut(EISDIR, "open");
         }
         return false;
     }
     if (const int writeError = writeAll(file.get(), kLineEnd); writeError != 0) {
-        throwInOut(writeError);
+        throwInOut(writeError, "write");
     }
     if (const int closeError = file.close(); closeError != 0) {
-        throwInOut(closeError);
+        throwInOut(closeError, "close");
     }
     return true;
 }
@@ -207,7 +222,7 @@ void readFileInBlocks(const std::string& path,
     // Reading follows links: what it reads only chooses the port, and it writes nothing.
     OpenedFile opened = openRegularFile(path, O_RDONLY, LastLink::Follow);
     if (opened.error != 0) {
-        throwInOut(opened.error);
+        throwInOut(opened.error, opened.call);
     }
     UniqueFd& file = opened.fd;
     // No further than the size found at the opening, so that a file that keeps growing
@@ -220,7 +235,7 @@ void readFileInBlocks(const std::string& path,
             if (errno == EINTR) {
                 continue;
             }
-            throwInOut(errno);
+            throwInOut(errno, "read");
         }
         if (got > 0 && !consume(std::string_view(block, static_cast<std::size_t>(got)))) {
             break;
@@ -232,7 +247,7 @@ void readFileInBlocks(const std::string& path,
         left -= static_cast<std::size_t>(got);
     }
     if (const int closeError = file.close(); closeError != 0) {
-        throwInOut(closeError);
+        throwInOut(closeError, "close");
     }
 }
 
@@ -246,12 +261,13 @@ void replaceFileContent(const std::string& path, std::string_view bytes) {
     const bool link = found && S_ISLNK(status.st_mode);
     const LinkEnd followed = link ? followTrustedLinks(path) : LinkEnd{};
     if (followed.error != 0) {
-        throwCannotCreate(path, followed.error);
+        throwCannotCreate(path, followed.error, followed.call);
     }
     const std::string& target = link ? followed.path : path;
     const bool existing = link ? ::lstat(target.c_str(), &status) == 0 : found;
-    if (const int refusal = existing ? replaceRefusal(target, status) : 0) {
-        throwCannotCreate(path, refusal);
+    if (const Refusal refusal = existing ? replaceRefusal(target, status) : Refusal{};
+        refusal.error != 0) {
+        throwCannotCreate(path, refusal.error, refusal.call);
     }
     thread_local std::string temporaryName;
     TemporaryFile temporary(target, temporaryName);
@@ -261,17 +277,20 @@ void replaceFileContent(const std::string& path, std::string_view bytes) {
             replaceInPlace(path, target, bytes);
             return;
         }
-        throwCannotCreate(path, creationError);
+        throwCannotCreate(path, creationError, "open");
     }
     if (existing) {
         keepOwnerAndMode(temporary.descriptor().get(), status);
     }
     // One block; a partial write is a failed write. A failed close may have lost the data.
-    if (!writeBlock(temporary.descriptor().get(), bytes) || temporary.descriptor().close() != 0) {
-        throw EWriteError();
+    if (!writeBlock(temporary.descriptor().get(), bytes)) {
+        throw EWriteError("write");
+    }
+    if (temporary.descriptor().close() != 0) {
+        throw EWriteError("close");
     }
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        throwCannotCreate(path, errno);
+        throwCannotCreate(path, errno, "rename");
     }
     temporary.keep();
 }

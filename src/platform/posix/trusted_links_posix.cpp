@@ -30,23 +30,23 @@ LinkEnd followTrustedLinks(const std::string& path) {
     for (int links = 0; links <= kMostLinks; ++links) {
         struct stat status {};
         if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return {current.string(), 0};
+            return {current.string(), 0, ""};
         }
         if (links == kMostLinks) {
             break;
         }
         const fs::path folder = current.has_parent_path() ? current.parent_path() : fs::path(".");
         if (!linkMayBeFollowed(status, folder.string())) {
-            return {current.string(), EACCES};
+            return {current.string(), EACCES, "lstat"};
         }
         std::error_code failed;
         const fs::path next = fs::read_symlink(current, failed);
         if (failed) {
-            return {current.string(), failed.value()};
+            return {current.string(), failed.value(), "readlink"};
         }
         current = next.is_absolute() ? next : folder / next;
     }
-    return {current.string(), ELOOP};
+    return {current.string(), ELOOP, "readlink"};
 }
 
 }  // namespace tolvek

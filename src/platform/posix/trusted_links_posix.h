@@ -17,8 +17,9 @@ namespace tolvek {
 bool linkMayBeFollowed(const struct stat& link, const std::string& folder);
 
 struct LinkEnd {
-    std::string path;  // the first name along the links that is no link (it may not exist)
-    int error = 0;     // EACCES for a link the rule refuses, ELOOP for too many links
+    std::string path;       // the first name along the links that is no link (it may not exist)
+    int error = 0;          // EACCES for a link the rule refuses, ELOOP for too many links
+    const char* call = "";  // with an error: "lstat" (whose owner the rule refused), "readlink"
 };
 
 // Follows the links at the last component of `path`, one by one, each under the rule above.

@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +13,12 @@
 #include "app/application.h"
 #include "app/form_layout.h"
 #include "ui/qt/shown_text.h"
+
+// The compiled-in icon sits in this static library, where nothing else would pull its
+// resource into the program: it is registered here, where it is used.
+static void registerProgramIcon() {
+    Q_INIT_RESOURCE(program_icon);
+}
 
 namespace tolvek {
 namespace {
@@ -26,25 +30,15 @@ std::string toMemoBytes(const QString& text) {
     return bytesOf(withBreaks);
 }
 
-// A weighing-pan glyph on a blue tile.
+// The installed theme's "tolvek1s", or else the same picture compiled in (src/icon/).
 QIcon programIcon() {
-    QIcon icon;
+    static const bool registered = (registerProgramIcon(), true);
+    (void)registered;
+    QIcon compiledIn;
     for (const int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal unit = size / 16.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x1f, 0x4e, 0x8c));
-        painter.drawRoundedRect(QRectF(0, 0, size, size), 3 * unit, 3 * unit);
-        painter.setBrush(Qt::white);
-        painter.drawRect(QRectF(2 * unit, 11 * unit, 12 * unit, 2 * unit));  // base
-        painter.drawRect(QRectF(7 * unit, 5 * unit, 2 * unit, 6 * unit));    // column
-        painter.drawRect(QRectF(3 * unit, 3 * unit, 10 * unit, 2 * unit));   // pan
-        icon.addPixmap(pixmap);
+        compiledIn.addFile(QStringLiteral(":/icon/tolvek1s-%1.png").arg(size), QSize(size, size));
     }
-    return icon;
+    return QIcon::fromTheme(QStringLiteral("tolvek1s"), compiledIn);
 }
 
 }  // namespace
@@ -90,8 +84,8 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
     memo_->setFocus();
     connect(memo_, &QPlainTextEdit::textChanged, this, &MainWindow::memoEdited);
 
-    move(kWindowLeft, kWindowTop);
-    resize(kWindowWidth, kWindowHeight);
+    move(kWindowBounds.left, kWindowBounds.top);
+    resize(kWindowBounds.width, kWindowBounds.height);
 }
 
 void MainWindow::showAtStart(ShowMode mode) {
@@ -112,7 +106,7 @@ void MainWindow::showAtStart(ShowMode mode) {
 
 int MainWindow::outerHeight() const {
     // A window that starts minimised has the stored size until it is first restored.
-    return !outerSizeFitted_ && isMinimized() ? kWindowHeight : frameGeometry().height();
+    return !outerSizeFitted_ && isMinimized() ? kWindowBounds.height : frameGeometry().height();
 }
 
 bool MainWindow::showMessage(const std::string& text) {
@@ -200,9 +194,10 @@ void MainWindow::fitOuterSize() {
     }
     outerSizeFitted_ = true;
     fittedMargins_ = margins;
-    fittedSize_ = QSize(kWindowWidth - margins.width(), kWindowHeight - margins.height());
+    fittedSize_ =
+        QSize(kWindowBounds.width - margins.width(), kWindowBounds.height - margins.height());
     resize(fittedSize_);
-    move(kWindowLeft, kWindowTop);
+    move(kWindowBounds.left, kWindowBounds.top);
 }
 
 }  // namespace tolvek

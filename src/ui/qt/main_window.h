@@ -21,11 +21,6 @@ namespace tolvek {
 
 class TApplication;
 
-inline constexpr int kWindowLeft = 301;
-inline constexpr int kWindowTop = 171;
-inline constexpr int kWindowWidth = 327;
-inline constexpr int kWindowHeight = 126;
-
 class MainWindow : public QWidget, public ProgramWindow {
     Q_OBJECT
   public:

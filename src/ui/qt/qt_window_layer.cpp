@@ -15,6 +15,7 @@
 #include "program_entry.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/port_notifier.h"
+#include "ui/qt/qt_options.h"
 #include "ui/qt/running_copy.h"
 #include "ui/qt/shown_text.h"
 #include "ui/qt/tick_pump.h"
@@ -64,6 +65,7 @@ ProgramDefaults QtWindowLayer::defaults() const {
         defaults.dirDescription = *menuFolder;
         defaults.makeDir = true;
     }
+    defaults.framework = qtOptions();
     return defaults;
 }
 

@@ -99,10 +99,10 @@ MainWindow::MainWindow(TApplication& application, Win32BoxPresenter& boxes,
     labelBounds_ = rectOf(label);
 
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    window_ = UniqueWindow(::CreateWindowExA(WS_EX_APPWINDOW, kMainWindowClass, kApplicationTitle,
-                                             kMainWindowStyle, kWindowLeft, kWindowTop,
-                                             kWindowWidth, kWindowHeight,
-                                             boxes_.applicationWindow(), nullptr, instance, this));
+    window_ = UniqueWindow(::CreateWindowExA(
+        WS_EX_APPWINDOW, kMainWindowClass, kApplicationTitle, kMainWindowStyle, kWindowBounds.left,
+        kWindowBounds.top, kWindowBounds.width, kWindowBounds.height, boxes_.applicationWindow(),
+        nullptr, instance, this));
     if (window_.get() == nullptr) {
         throw failureOf("CreateWindowExA", ::GetLastError());
     }
@@ -210,7 +210,7 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam,
         return handle(window, message, wParam, lParam);
     } catch (const std::exception& failure) {
         // A failure that escapes a message's handling is shown like a cycle's.
-        application_.showException(failure.what());
+        application_.showFailure(failure);
         return 0;
     }
 }

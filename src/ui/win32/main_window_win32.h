@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/form_host.h"
+#include "app/form_layout.h"
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
@@ -43,10 +44,6 @@ namespace tolvek {
 class TApplication;
 class Win32BoxPresenter;
 
-inline constexpr int kWindowLeft = 301;
-inline constexpr int kWindowTop = 171;
-inline constexpr int kWindowWidth = 327;
-inline constexpr int kWindowHeight = 126;
 inline constexpr DWORD kMainWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 inline constexpr int kMemoId = 1;
@@ -100,7 +97,7 @@ class MainWindow final : public ProgramWindow {
     HWND memo_ = nullptr;
     RECT labelBounds_{};
     std::string labelText_;
-    int restoredOuterHeight_ = kWindowHeight;
+    int restoredOuterHeight_ = kWindowBounds.height;
     TMemo* memoModel_ = nullptr;
     bool showingMemo_ = false;
 };

@@ -72,16 +72,19 @@ class Win32ProgramTest : public ::testing::Test {
         }
         return open >= 2;
     }
-    // The lines the overflow stream got that read `line`.
-    int overflowLines(const std::string& line) const {
+    // The lines the overflow stream got for the box text `line`, naming `call` when given.
+    int overflowLines(const std::string& line, const std::string& call = {}) const {
         const std::string text = overflow.str();
-        const std::string wanted = "Tolvek1s: " + line + "\n";
+        const std::string wanted = overflowLine(line, call);
         int count = 0;
         for (std::size_t at = text.find(wanted); at != std::string::npos;
              at = text.find(wanted, at + 1)) {
             ++count;
         }
         return count;
+    }
+    static std::string overflowLine(const std::string& line, const std::string& call = {}) {
+        return "Tolvek1s: " + line + (call.empty() ? "" : " [" + call + "]") + "\n";
     }
     std::string configPath() const { return folder.file("ConfigPorta.txt"); }
     // Runs the program with `step` taken inside its loops until the step says it is done;
@@ -275,13 +278,14 @@ TEST_F(Win32ProgramTest, OneBoxStandsForACauseAndAnotherCauseOpensOnTop) {
                           const std::vector<HWND> open = boxes.openBoxes();
                           if (!std::filesystem::is_directory(configPath())) {
                               mostBoxesForOneCause = std::max(mostBoxesForOneCause, open.size());
-                              if (overflowLines(portFailure) >= 5) {
+                              if (overflowLines(portFailure, "CreateFileA") >= 5) {
                                   makeConfigurationAFolder();
                               }
                               return false;
                           }
                           if (seen.empty()) {
-                              if (open.size() < 2 || overflowLines("File access denied.") < 3) {
+                              if (open.size() < 2 ||
+                                  overflowLines("File access denied.", "CreateFileA") < 3) {
                                   return false;
                               }
                               seen = open;
@@ -323,7 +327,7 @@ TEST_F(Win32ProgramTest, OneBoxStandsForACauseAndAnotherCauseOpensOnTop) {
     EXPECT_EQ(mostBoxesForOneCause, 1u);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_TRUE(answered);
-    EXPECT_EQ(overflow.str().rfind("Tolvek1s: " + portFailure + "\n", 0), 0u);
+    EXPECT_EQ(overflow.str().rfind(overflowLine(portFailure, "CreateFileA"), 0), 0u);
     EXPECT_TRUE(boxes.openBoxes().empty());
     EXPECT_FALSE(program->formAlive());
 }
@@ -448,7 +452,7 @@ TEST_F(Win32ProgramTest, TheConfigurationMessageOpensOnceAndAnsweringItEndsThePr
     EXPECT_FALSE(program->formAlive());
     std::string onlyTheMessage;
     for (int line = overflowLines(kConfigureMessage); line > 0; --line) {
-        onlyTheMessage += "Tolvek1s: " + std::string(kConfigureMessage) + "\n";
+        onlyTheMessage += overflowLine(kConfigureMessage);
     }
     EXPECT_EQ(overflow.str(), onlyTheMessage);
 }

@@ -47,13 +47,13 @@ std::uint32_t rateOf(const test::PtyPair& pty) {
     return line.rate;
 }
 
-class ScalePort : public testing::Test {
+class ScalePortPosix : public testing::Test {
   protected:
-    ScalePort() {
+    ScalePortPosix() {
         // Opened before the port makes the line exclusive; it only counts what waits.
         observer_ = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
-    ~ScalePort() override {
+    ~ScalePortPosix() override {
         if (observer_ >= 0) {
             ::close(observer_);
         }
@@ -92,9 +92,10 @@ struct LineCase {
     std::uint32_t expectedRate;
 };
 
-class LineSettingsOnDevice : public ScalePort, public testing::WithParamInterface<LineCase> {};
+class LineSettingsOnDevicePosix : public ScalePortPosix,
+                                  public testing::WithParamInterface<LineCase> {};
 
-TEST_P(LineSettingsOnDevice, ReadBackAfterOpen) {
+TEST_P(LineSettingsOnDevicePosix, ReadBackAfterOpen) {
     const LineCase& c = GetParam();
     port.setBaudRate(c.baudRate);
     port.setCustomBaudRate(c.customBaudRate);
@@ -118,7 +119,7 @@ TEST_P(LineSettingsOnDevice, ReadBackAfterOpen) {
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRate, LineSettingsOnDevice,
+INSTANTIATE_TEST_SUITE_P(EveryRate, LineSettingsOnDevicePosix,
                          testing::Values(LineCase{br110, 9600, prNone, sbOneStopBit, 110},
                                          LineCase{br300, 9600, prOdd, sbTwoStopBits, 300},
                                          LineCase{br600, 9600, prEven, sbOneStopBit, 600},
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRate, LineSettingsOnDevice,
                                     test::stopBitsName(c.stopBits);
                          });
 
-TEST_F(ScalePort, ChangedSettingOnOpenPortTakesEffectAtOnce) {
+TEST_F(ScalePortPosix, ChangedSettingOnOpenPortTakesEffectAtOnce) {
     port.Open();
     backend.calls = {};
     port.setBaudRate(br128000);
@@ -162,7 +163,7 @@ TEST_F(ScalePort, ChangedSettingOnOpenPortTakesEffectAtOnce) {
 // Configuration lines edited into one another while the port is open, in several orders and
 // from several starting lines: a pseudo-terminal never rejects one, and keeps every field it
 // can hold (it always carries 8 data bits without parity).
-TEST_F(ScalePort, EditedConfigurationLinesNeverFailOnAPseudoTerminal) {
+TEST_F(ScalePortPosix, EditedConfigurationLinesNeverFailOnAPseudoTerminal) {
     const std::vector<std::vector<std::string>> orders = {
         {"mode:com1,2400,e,7,2", "mode:com1,1200,o,8,1", "mode:com1,4800,m,8,1",
          "mode:com1,9600,s,6,2", "mode:com1,4800,n,8,1"},
@@ -195,12 +196,12 @@ TEST_F(ScalePort, EditedConfigurationLinesNeverFailOnAPseudoTerminal) {
 
 // --- reads ----------------------------------------------------------------------------------
 
-TEST_F(ScalePort, NothingReceivedGivesEmptyText) {
+TEST_F(ScalePortPosix, NothingReceivedGivesEmptyText) {
     port.Open();
     EXPECT_EQ(port.ReadStr(126), "");
 }
 
-TEST_F(ScalePort, ReadTakesTheOldestAndLeavesTheRest) {
+TEST_F(ScalePortPosix, ReadTakesTheOldestAndLeavesTheRest) {
     port.Open();
     std::string bytes;
     for (int i = 0; i < 200; ++i) {
@@ -212,7 +213,7 @@ TEST_F(ScalePort, ReadTakesTheOldestAndLeavesTheRest) {
     EXPECT_EQ(port.ReadStr(126), "");
 }
 
-TEST_F(ScalePort, EveryByteValueArrivesUnchanged) {
+TEST_F(ScalePortPosix, EveryByteValueArrivesUnchanged) {
     port.Open();
     std::string bytes;
     for (int value = 0; value < 256; ++value) {
@@ -222,7 +223,7 @@ TEST_F(ScalePort, EveryByteValueArrivesUnchanged) {
     EXPECT_EQ(port.ReadStr(1000), bytes);
 }
 
-TEST_F(ScalePort, CountOfZeroOrLessReadsNothing) {
+TEST_F(ScalePortPosix, CountOfZeroOrLessReadsNothing) {
     EXPECT_EQ(port.ReadStr(0), "");  // not even "Port Not Open"
     port.Open();
     send("E001234");
@@ -241,7 +242,7 @@ std::string pattern(std::size_t size, int seed) {
     return bytes;
 }
 
-TEST_F(ScalePort, FullQueueKeepsTheOldestAndLosesTheNewest) {
+TEST_F(ScalePortPosix, FullQueueKeepsTheOldestAndLosesTheNewest) {
     port.Open();
     const std::string first = pattern(1500, 1);
     send(first);
@@ -256,7 +257,7 @@ TEST_F(ScalePort, FullQueueKeepsTheOldestAndLosesTheNewest) {
 
 // --- change rules ---------------------------------------------------------------------------
 
-TEST_F(ScalePort, EqualValuesMakeNoDeviceCall) {
+TEST_F(ScalePortPosix, EqualValuesMakeNoDeviceCall) {
     port.Open();
     backend.calls = {};
     port.setPort("COM1");
@@ -278,7 +279,7 @@ TEST_F(ScalePort, EqualValuesMakeNoDeviceCall) {
     EXPECT_TRUE(port.Connected());
 }
 
-TEST_F(ScalePort, ChangedValueOnClosedPortIsOnlyStored) {
+TEST_F(ScalePortPosix, ChangedValueOnClosedPortIsOnlyStored) {
     port.setBaudRate(br9600);
     port.Parity().setBits(prOdd);
     EXPECT_EQ(backend.calls.total(), 0);
@@ -287,7 +288,7 @@ TEST_F(ScalePort, ChangedValueOnClosedPortIsOnlyStored) {
     EXPECT_NE(lineOf(pty).c_cflag & PARODD, 0u);
 }
 
-TEST_F(ScalePort, RenamedPortReopensAndLosesUnreadBytes) {
+TEST_F(ScalePortPosix, RenamedPortReopensAndLosesUnreadBytes) {
     port.Open();
     send("abcdef");
     EXPECT_EQ(port.ReadStr(2), "ab");  // "cdef" waits in the port's queue
@@ -305,28 +306,35 @@ TEST_F(ScalePort, RenamedPortReopensAndLosesUnreadBytes) {
 
 // --- errors ---------------------------------------------------------------------------------
 
-TEST(ScalePortErrors, NoDeviceBehindTheNameFailsWithError2) {
+TEST(ScalePortErrorsPosix, NoDeviceBehindTheNameFailsWithError2) {
     test::TempDir dir;
     auto backend = createSerialBackend({{"COM1", dir.file("absent")}});
     TComPort port(*backend);
-    for (const char* name : {"COM1", "LPT1", "COM0", "scale"}) {
+    // A name mapped to a missing device fails in the open; a name that maps to nothing makes
+    // no call at all.
+    const struct {
+        const char* name;
+        const char* call;
+    } cases[] = {{"COM1", "open"}, {"LPT1", ""}, {"COM0", ""}, {"scale", ""}};
+    for (const auto& [name, call] : cases) {
         port.setPort(name);
         const EComPort error = portError([&] { port.Open(); });
         EXPECT_EQ(error.kind(), CE_OpenFailed) << name;
         EXPECT_EQ(error.systemError(), 2) << name;
         EXPECT_STREQ(error.what(), "Unable to open com port (Error: 2)") << name;
+        EXPECT_EQ(error.call(), call) << name;
         EXPECT_FALSE(port.Connected()) << name;
     }
 }
 
-TEST_F(ScalePort, ReadOnClosedPortFailsWithPortNotOpen) {
+TEST_F(ScalePortPosix, ReadOnClosedPortFailsWithPortNotOpen) {
     const EComPort error = portError([&] { port.ReadStr(126); });
     EXPECT_EQ(error.kind(), CEPortNotOpen);
     EXPECT_EQ(error.systemError(), -1);
     EXPECT_STREQ(error.what(), "Port Not Open");
 }
 
-TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
+TEST_F(ScalePortPosix, SecondOpenerFailsUntilTheFirstLetsGo) {
     auto otherBackend = createSerialBackend({{"COM1", pty.slavePath()}});
     {
         TComPort first(*otherBackend);
@@ -335,6 +343,7 @@ TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
         const EComPort error = portError([&] { port.Open(); });
         EXPECT_EQ(error.kind(), CE_OpenFailed);
         EXPECT_GT(error.systemError(), 0);
+        EXPECT_EQ(error.call(), "flock");
         EXPECT_FALSE(port.Connected());
 
         // Another process fares no better.
@@ -359,7 +368,7 @@ TEST_F(ScalePort, SecondOpenerFailsUntilTheFirstLetsGo) {
 // On a pseudo-terminal the lock alone guards the line: its exclusive mark would outlive a
 // killed holder while the master stays open, and refuse every later opener but root (EBUSY).
 // Root passes that mark by, so this runs as an unprivileged user.
-TEST(ScalePortExclusive, OnAPseudoTerminalTheLockHoldsAndDiesWithAKilledHolder) {
+TEST(ScalePortExclusivePosix, OnAPseudoTerminalTheLockHoldsAndDiesWithAKilledHolder) {
     const test::ChildOutcome outcome = test::runInChild([](std::string& report) {
         test::becomeUnprivileged();
         test::PtyPair pty;  // created by the unprivileged user, so it may open the slave
@@ -413,12 +422,13 @@ TEST(ScalePortExclusive, OnAPseudoTerminalTheLockHoldsAndDiesWithAKilledHolder) 
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
 }
 
-TEST_F(ScalePort, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {
+TEST_F(ScalePortPosix, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {
     port.Open();
     const termios before = lineOf(pty);
     const EComPort error = portError([&] { port.setStopBits(sbOne5StopBits); });
     EXPECT_EQ(error.kind(), CE_SetStateFailed);
     EXPECT_STREQ(error.what(), "SetCommState function failed (Error: 22)");
+    EXPECT_EQ(error.call(), "SetCommState");
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.StopBits(), sbOne5StopBits);  // the rejected value stays stored
     EXPECT_EQ(lineOf(pty).c_cflag, before.c_cflag);
@@ -431,7 +441,7 @@ TEST_F(ScalePort, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {
     EXPECT_EQ(port.ReadStr(126), "E001234");
 }
 
-TEST_F(ScalePort, RejectedLineAtOpenLeavesThePortClosedAndTheDeviceFree) {
+TEST_F(ScalePortPosix, RejectedLineAtOpenLeavesThePortClosedAndTheDeviceFree) {
     port.setStopBits(sbOne5StopBits);
     const EComPort error = portError([&] { port.Open(); });
     EXPECT_EQ(error.kind(), CE_SetStateFailed);
@@ -441,7 +451,7 @@ TEST_F(ScalePort, RejectedLineAtOpenLeavesThePortClosedAndTheDeviceFree) {
     EXPECT_TRUE(port.Connected());
 }
 
-TEST_F(ScalePort, FailedModemStatusReadLeavesThePortOpenAndUsable) {
+TEST_F(ScalePortPosix, FailedModemStatusReadLeavesThePortOpenAndUsable) {
     backend.modemStatusError = EPERM;
     const EComPort error = portError([&] { port.Open(); });
     EXPECT_STREQ(error.what(), "GetCommModemStatus function failed (Error: 1)");
@@ -455,7 +465,7 @@ TEST_F(ScalePort, FailedModemStatusReadLeavesThePortOpenAndUsable) {
 
 // --- the device goes away -------------------------------------------------------------------
 
-TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
+TEST(ScalePortUnplugPosix, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
     test::TempDir dir;
     const std::string link = dir.file("scale");
     test::PtyPair unplugged;
@@ -468,6 +478,7 @@ TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
     const EComPort error = portError([&] { port.ReadStr(126); });
     EXPECT_EQ(error.kind(), CE_ReadFailed);
     EXPECT_STREQ(error.what(), "ReadFile function failed (Error: 5)");
+    EXPECT_EQ(error.call(), "poll");  // the empty read's poll finds the line hung up
     EXPECT_FALSE(port.Connected());
 
     EXPECT_EQ(portError([&] { port.Open(); }).kind(), CE_OpenFailed);  // nobody answers yet
@@ -486,7 +497,7 @@ TEST(ScalePortUnplug, ReadFailsThePortClosesAndReopensWhenTheDeviceIsBack) {
     EXPECT_EQ(received, "E001234");
 }
 
-TEST_F(ScalePort, ClosingAPortWhoseDeviceHasGoneReleasesIt) {
+TEST_F(ScalePortPosix, ClosingAPortWhoseDeviceHasGoneReleasesIt) {
     port.Open();
     pty.closeMaster();
     EXPECT_NO_THROW(port.Close());

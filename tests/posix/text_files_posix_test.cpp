@@ -1,3 +1,7 @@
+// The text files on POSIX, beyond the cases both layers share (shared/text_files_test.cpp):
+// errno's codes, permissions and owners kept, the replacement in place where the folder refuses
+// the temporary file, and symbolic links.
+
 #include "platform/text_files.h"
 
 #include <signal.h>
@@ -18,7 +22,6 @@
 #include "base/failure.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "support/child_process.h"
-#include "support/open_descriptors.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -42,23 +45,7 @@ class UmaskFor {
     mode_t previous_;
 };
 
-// The whole file as readFileInBlocks hands it over, with the size of each block.
-struct BlockRead {
-    std::string bytes;
-    std::vector<std::size_t> blockSizes;
-};
-
-BlockRead readInBlocks(const std::string& path) {
-    BlockRead read;
-    readFileInBlocks(path, [&read](std::string_view block) {
-        read.bytes.append(block);
-        read.blockSizes.push_back(block.size());
-        return true;
-    });
-    return read;
-}
-
-TEST(TextFiles, ErrnoMapsToInOutCodes) {
+TEST(TextFilesPosix, ErrnoMapsToInOutCodes) {
     const struct {
         int errnoValue;
         int code;
@@ -69,91 +56,7 @@ TEST(TextFiles, ErrnoMapsToInOutCodes) {
     }
 }
 
-TEST(TextFiles, FileExistsOnlyForFiles) {
-    test::TempDir dir;
-    test::writeBytes(dir.file("file"), "");
-    fs::create_directory(dir.file("folder"));
-    EXPECT_TRUE(fileExists(dir.file("file")));
-    EXPECT_FALSE(fileExists(dir.file("folder")));
-    EXPECT_FALSE(fileExists(dir.file("missing")));
-}
-
-TEST(TextFiles, CreatesOnlyAMissingFile) {
-    test::TempDir dir;
-    const std::string path = dir.file("new.txt");
-    EXPECT_TRUE(createMissingTextFile(path));
-    EXPECT_EQ(test::readBytes(path), "\x0D\x0A");
-
-    // A file that appeared after the presence test is left as it is.
-    test::writeBytes(path, "mode:com1,4800,n,8,2");
-    EXPECT_FALSE(createMissingTextFile(path));
-    EXPECT_EQ(test::readBytes(path), "mode:com1,4800,n,8,2");
-}
-
-TEST(TextFiles, FailuresCarryTheInOutCode) {
-    test::TempDir dir;
-    test::writeBytes(dir.file("file"), "x");
-    fs::create_directory(dir.file("folder"));
-    const struct {
-        const char* what;
-        int code;
-        std::function<void()> call;
-    } cases[] = {
-        {"read a missing file", 2, [&] { readInBlocks(dir.file("missing")); }},
-        {"read below a file", 3, [&] { readInBlocks(dir.file("file/x")); }},
-        {"read a folder", 5, [&] { readInBlocks(dir.file("folder")); }},
-        {"create in a missing folder", 2, [&] { createMissingTextFile(dir.file("no/x")); }},
-        {"create over a folder", 5, [&] { createMissingTextFile(dir.file("folder")); }},
-    };
-    for (const auto& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.what << ": no failure";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.code(), c.code) << c.what;
-            EXPECT_EQ(e.message(), inOutErrorText(c.code)) << c.what;
-        }
-    }
-}
-
-// Whole files around the size of one read block come whole, in order, in blocks that are
-// never empty and never larger than the fixed size.
-TEST(TextFiles, ReadsWholeFilesBlockByBlock) {
-    test::TempDir dir;
-    const std::size_t sizes[] = {
-        20000, 0, 1, kFileBlockSize - 1, kFileBlockSize, kFileBlockSize + 1, 2 * kFileBlockSize,
-        22};
-    for (const std::size_t size : sizes) {
-        std::string content(size, '\0');
-        for (std::size_t i = 0; i < size; ++i) {
-            content[i] = static_cast<char>((i * 7 + size) % 256);
-        }
-        const std::string path = dir.file("file" + std::to_string(size));
-        test::writeBytes(path, content);
-        const BlockRead read = readInBlocks(path);
-        EXPECT_EQ(read.bytes, content) << size;
-        for (const std::size_t blockSize : read.blockSizes) {
-            EXPECT_GT(blockSize, 0u) << size;
-            EXPECT_LE(blockSize, kFileBlockSize) << size;
-        }
-    }
-}
-
-// A consumer that has what it needs stops the reading; the file is closed all the same.
-TEST(TextFiles, BlockReadingStopsWhenTheConsumerSaysSo) {
-    test::TempDir dir;
-    const std::string path = dir.file("ConfigPorta.txt");
-    test::writeBytes(path, std::string(3 * kFileBlockSize, 'x'));
-    int blocks = 0;
-    readFileInBlocks(path, [&blocks](std::string_view) {
-        ++blocks;
-        return false;
-    });
-    EXPECT_EQ(blocks, 1);
-    EXPECT_EQ(test::descriptorsOpenOn(path), 0);
-}
-
-TEST(TextFiles, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
+TEST(TextFilesPosix, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
     for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
@@ -171,7 +74,7 @@ TEST(TextFiles, NewFileGetsPlainCreationPermissionsAndAReplacedOneKeepsItsOwn) {
 }
 
 // Run as root, which may give a file to anyone: a reader under another account keeps access.
-TEST(TextFiles, ReplacedFileKeepsItsOwnerAndGroup) {
+TEST(TextFilesPosix, ReplacedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::geteuid(), 0u) << "giving a file to another owner needs root (CI runs as root)";
     test::TempDir dir;
     const std::string path = dir.file("Peso.txt");
@@ -199,7 +102,7 @@ std::string weightFileOthersMayOnlyWrite(const test::TempDir& dir) {
 
 // A shared folder where an ordinary user may write the weight file but create nothing: the
 // content is replaced in place; a write that fails there reports as any failed write.
-TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) {
+TEST(TextFilesPosix, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) {
     test::TempDir dir;
     const std::string path = weightFileOthersMayOnlyWrite(dir);
     struct stat before {};
@@ -238,7 +141,7 @@ TEST(TextFiles, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPlace) 
 
 // In place, a reader that keeps opening the file while it is saved again and again never finds
 // it empty: the new bytes go over the old ones before the end is cut after them.
-TEST(TextFiles, InPlaceReplacementNeverShowsAnEmptyFile) {
+TEST(TextFilesPosix, InPlaceReplacementNeverShowsAnEmptyFile) {
     test::TempDir dir;
     const std::string path = weightFileOthersMayOnlyWrite(dir);
 
@@ -281,7 +184,7 @@ int replaceReportingRefusal(const std::string& path, const std::string& bytes,
     return 1;
 }
 
-TEST(TextFiles, FolderThatRefusesCreationGivesCannotCreate) {
+TEST(TextFilesPosix, FolderThatRefusesCreationGivesCannotCreate) {
     test::TempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // nobody may create files here
     const std::string path = dir.file("Peso.txt");
@@ -294,37 +197,7 @@ TEST(TextFiles, FolderThatRefusesCreationGivesCannotCreate) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(TextFiles, MessageNamesTheFullPathOfARelativeName) {
-    test::TempDir dir;
-    const std::string path = dir.file("Peso.txt");
-    test::writeBytes(path, "001250");
-    ::chmod(path.c_str(), 0444);
-    const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
-        if (::chdir(dir.path().c_str()) != 0) {
-            return 2;
-        }
-        return replaceReportingRefusal("Peso.txt", "009999", report);
-    });
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
-    EXPECT_EQ(outcome.report, "Cannot create file \"" + path + "\". Permission denied");
-    EXPECT_EQ(test::readBytes(path), "001250");
-}
-
-TEST(TextFiles, FolderAtTheWeightPathIsNotReplaced) {
-    test::TempDir dir;
-    const std::string path = dir.file("Peso.txt");
-    fs::create_directory(path);
-    try {
-        replaceFileContent(path, "001250");
-        ADD_FAILURE() << "a folder must not be replaced";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.message(), "Cannot create file \"" + path + "\". Is a directory");
-    }
-    EXPECT_TRUE(fs::is_directory(path));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-}
-
-TEST(TextFiles, SymbolicLinkStaysAndItsFileIsReplaced) {
+TEST(TextFilesPosix, SymbolicLinkStaysAndItsFileIsReplaced) {
     test::TempDir dir;
     fs::create_directory(dir.file("share"));
     const std::string real = dir.file("share/weight.txt");

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
 #include "platform/os_text_files.h"
@@ -23,6 +22,7 @@
 #include "platform/serial_backend.h"
 #include "support/counting_serial_backend.h"
 #include "support/device_is_free.h"
+#include "support/headless_host.h"
 #include "support/pty_pair.h"
 #include "support/pty_watch.h"
 #include "support/temp_dir.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_host.h"
 #include "app/tolvek1s_form.h"
 #include "base/failure.h"
 #include "platform/os_text_files.h"
+#include "support/headless_host.h"
 #include "support/scripted_serial.h"
 #include "support/temp_dir.h"
 #include "weight/change_log.h"
@@ -78,7 +78,7 @@ class PublishingOptionsTick : public ::testing::Test {
     const OsTextFiles osFiles;
     test::TempDir dir;
     const FormFiles files = FormFiles::inFolder(dir.path().string());
-    HeadlessHost host;
+    test::HeadlessHost host;
     test::ScriptedSerial serial;
     std::chrono::steady_clock::time_point now{};
     std::vector<std::string> logLines;

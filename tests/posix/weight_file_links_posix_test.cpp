@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "platform/text_files.h"
 #include "platform/posix/regular_file_posix.h"
+#include "platform/text_files.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 

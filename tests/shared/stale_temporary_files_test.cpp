@@ -1,15 +1,15 @@
-// Temporary files of saves that an ended run left in the folder, on Windows: only plain files
-// of the saves' own pattern are removed; folders and other names stay. (Wine makes no link
-// that its own GetFileAttributes can look at, so links are not exercised here.)
-#include "platform/stale_temporary_files.h"
+// Temporary files of saves that an ended run left in the folder: only plain files of the
+// saves' own pattern are removed; folders and other names stay. (Links are a POSIX matter,
+// tested end to end there: Wine makes no link that its own GetFileAttributes can look at.)
 
-#include "platform/win32/windows_api_win32.h"
+#include "platform/stale_temporary_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "shared/os_layer.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -49,12 +49,13 @@ TEST(StaleTemporaryFiles, OnlyPlainFilesOfTheSavesOwnPatternAreRemoved) {
     }
 
     // With and without a separator after the folder.
-    for (const std::string& folder : {drive.path().string(), drive.path().string() + "\\"}) {
-        SCOPED_TRACE(folder);
-        removeStaleTemporaryFiles(folder, "Peso.txt");
+    const std::string folder = drive.path().string();
+    for (const std::string& named : {folder, folder + test::osLayer().separator}) {
+        SCOPED_TRACE(named);
+        removeStaleTemporaryFiles(named, "Peso.txt");
         for (const auto& entry : entries) {
-            const DWORD attributes = ::GetFileAttributesA(drive.file(entry.name).c_str());
-            EXPECT_EQ(attributes != INVALID_FILE_ATTRIBUTES, !entry.removed) << entry.name;
+            EXPECT_EQ(fs::exists(fs::symlink_status(drive.file(entry.name))), !entry.removed)
+                << entry.name;
         }
         test::writeBytes(drive.file(".Peso.txt.Ab3dEf9Z"), "000111");
         test::writeBytes(drive.file(".Peso.txt.00000000"), "000111");

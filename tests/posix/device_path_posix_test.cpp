@@ -18,9 +18,9 @@ struct PathCase {
     std::optional<std::string> device;
 };
 
-class DevicePath : public testing::TestWithParam<PathCase> {};
+class DevicePathPosix : public testing::TestWithParam<PathCase> {};
 
-TEST_P(DevicePath, NameOpensOnlyWhatTheTwoRulesGive) {
+TEST_P(DevicePathPosix, NameOpensOnlyWhatTheTwoRulesGive) {
     const PathCase& c = GetParam();
     EXPECT_EQ(devicePathFor(c.mappings, c.portName), c.device);
 }
@@ -32,7 +32,7 @@ const std::vector<PortMapping> kMapped = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, DevicePath,
+    Rules, DevicePathPosix,
     testing::Values(PathCase{"Com1", {}, "COM1", "/dev/ttyS0"},
                     PathCase{"LowerCaseCom12", {}, "com12", "/dev/ttyS11"},
                     PathCase{"MixedCaseCom3", {}, "cOm3", "/dev/ttyS2"},

@@ -7,7 +7,7 @@
 
 #include "app/form_host.h"
 
-namespace tolvek {
+namespace tolvek::test {
 
 class HeadlessHost : public FormHost {
   public:
@@ -30,4 +30,4 @@ class HeadlessHost : public FormHost {
     bool closeRequested_ = false;
 };
 
-}  // namespace tolvek
+}  // namespace tolvek::test

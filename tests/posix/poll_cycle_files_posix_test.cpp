@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/poll_cycle_fixture.h"
+#include "posix/poll_cycle_fixture_posix.h"
 #include "support/child_process.h"
 
 namespace tolvek {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "platform/text_files.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "platform/posix/unique_fd_posix.h"
+#include "platform/text_files.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "posix/poll_cycle_fixture_posix.h"
 #include "support/open_descriptors.h"
-#include "posix/poll_cycle_fixture.h"
 
 namespace tolvek {
 namespace {
