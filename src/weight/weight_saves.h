@@ -4,20 +4,24 @@
 // stable weight or dash text), and the change log each save feeds (--log).
 //
 // wanted: whether a publication with `status` that saves is saved under the options
-// save:   makes `content` the weight file's whole content, then tells the change log, if any;
-//         a failed save raises its failure as the publishing stage always has, and logs nothing
+// save:   makes `content` the weight file's whole content, then tells the change log and the
+//         publication listener, if any; a failed save raises its failure as the publishing
+//         stage always has, and tells neither
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "weight/change_log.h"
+#include "weight/publication_listener.h"
 
 namespace tolvek {
 
 class WeightSaves {
   public:
-    WeightSaves(std::string weightPath, bool stableOnly, std::unique_ptr<ChangeLog> log);
+    // `listener` (none when null) must outlive the saves.
+    WeightSaves(std::string weightPath, bool stableOnly, std::unique_ptr<ChangeLog> log,
+                PublicationListener* listener = nullptr);
 
     bool wanted(char status) const { return !(stableOnly_ && status == 'M'); }
     void save(char status, std::string_view content);
@@ -26,6 +30,7 @@ class WeightSaves {
     std::string weightPath_;
     bool stableOnly_;
     std::unique_ptr<ChangeLog> log_;
+    PublicationListener* listener_;
 };
 
 }  // namespace tolvek

@@ -44,11 +44,17 @@ QtProgram::QtProgram(const Options& options, std::ostream& overflow)
             }
         });
     }
+    // --serve: the HTTP service, told by the form of each publication.
+    service_ = weightServiceFor(options.serve);
+    if (service_ != nullptr) {
+        overflow << "tolvek1s: serving " << service_->pageAddress() << std::endl;
+    }
     window_ = std::make_unique<MainWindow>(application_, [this] { requestEnd(); });
     form_ = std::make_unique<TTolvek1s>(
         *window_, *serial_, FormFiles::inFolder(absoluteFolder(options.dir)),
         FormViews{window_.get(), window_.get(), &ticks_, arrivals_.get()},
-        FormPublishing{options.publishing, changeLogFor(options.publishing.logPath, overflow)});
+        FormPublishing{options.publishing, changeLogFor(options.publishing.logPath, overflow),
+                       listenerOf(service_.get())});
     window_->setMemoModel(form_->Memo1.get());
 
     signals_ = std::make_unique<TerminationSignals>();

@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/options.h"
 #include "app/tolvek1s_form.h"
+#include "serve/weight_service.h"
 #include "ui/qt/box_presenter.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/port_notifier.h"
@@ -54,6 +55,7 @@ class QtProgram {
     TApplication application_;
     TickPump ticks_;
     std::unique_ptr<PortNotifier> arrivals_;  // live mode only; outlives the form's port
+    std::unique_ptr<WeightService> service_;  // --serve only; outlives the form
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<TerminationSignals> signals_;

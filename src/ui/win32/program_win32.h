@@ -20,6 +20,7 @@
 #include "app/application.h"
 #include "app/options.h"
 #include "app/tolvek1s_form.h"
+#include "serve/weight_service.h"
 #include "ui/win32/box_presenter_win32.h"
 #include "ui/win32/main_window_win32.h"
 #include "ui/win32/port_arrivals_win32.h"
@@ -62,6 +63,7 @@ class Win32Program {
     TApplication application_;
     TickPump ticks_;
     std::unique_ptr<PortArrivals> arrivals_;  // live mode only; outlives the form's port
+    std::unique_ptr<WeightService> service_;  // --serve only; outlives the form
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<ConsoleEvents> console_;
