@@ -108,7 +108,8 @@ TEST(WeightService, PublicationsInQuickSuccessionGetAnEventEach) {
         << eventData(stream->received()).size();
     const auto data = eventData(stream->received());
     for (int i = 1; i <= 50; ++i) {
-        EXPECT_EQ(jsonField(data[i], "text"), "\"" + std::to_string(100000 + i) + "\"");
+        EXPECT_EQ(jsonField(data[i], "text"),
+                  std::string("\"") + std::to_string(100000 + i) + "\"");
     }
 }
 
