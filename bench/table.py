@@ -75,6 +75,16 @@ def rows(f):
                         '--live p99 < 50' if mode == 'live' and pace == 'line4800' else ''))
             out.append((f'  weights published / frames sent, {mode} mode, {label}',
                         f"{f.get(f'{key}.published', '-')} / {f.get(f'{key}.sent', '-')}", ''))
+    for phase, label in (('streams', '200 streams'), ('requests', '200 streams + GET /weight')):
+        key = f'serve.{phase}'
+        out.append((f'--serve publication to event, ms p50 / p99 / max, {label}',
+                    ' / '.join(f.get(f'{key}.event_latency_ms.{p}', '-')
+                               for p in ('p50', 'p99', 'max')), 'p99 < 20'))
+        out.append((f'--serve tick lateness, ms p50 / p99 / max, {label}',
+                    ' / '.join(f.get(f'{key}.tick_lateness_ms.{p}', '-')
+                               for p in ('p50', 'p99', 'max')), 'p99 < 50'))
+    add('--serve GET /weight per s, one connection, 200 streams open',
+        'serve.requests_per_second', '')
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
     add('peak resident KiB, program (115200 bit/s)', 'peak_kib.b115200', '')
     add('peak resident KiB, bare Qt window', 'peak_kib.bare', '')

@@ -43,6 +43,10 @@ class Parser {
         if (result.ok() && maximized_ && minimized_) {
             result.error = "--maximized and --minimized cannot be combined";
         }
+        if (result.ok() && !result.options.serve.allowedOrigins.empty() &&
+            !result.options.serve.enabled) {
+            result.error = "--allow-origin needs --serve";
+        }
         return result;
     }
 
@@ -66,6 +70,12 @@ class Parser {
         }
         if (ownSpelling && split.name == "log") {
             return takeLog(split, options);
+        }
+        if (ownSpelling && split.name == "serve") {
+            return takeServe(split, options);
+        }
+        if (ownSpelling && split.name == "allow-origin") {
+            return takeAllowOrigin(split, options);
         }
         if (ownSpelling && !split.value) {
             if (split.name == "maximized") {
@@ -159,6 +169,64 @@ class Parser {
         return {};
     }
 
+    std::string takeServe(const Split& split, Options& options) {
+        static const std::string kUsage =
+            "--serve needs a port from 0 to 65535, optionally after a host: --serve [HOST:]PORT, "
+            "e.g. --serve 8123 or --serve 192.168.0.10:8123";
+        const std::optional<std::string> address = value(split);
+        if (!address) {
+            return kUsage;
+        }
+        const std::size_t colon = address->rfind(':');
+        std::string host = "127.0.0.1";
+        std::string port = *address;
+        if (colon != std::string::npos) {
+            host = address->substr(0, colon);
+            port = address->substr(colon + 1);
+            if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+                host = host.substr(1, host.size() - 2);  // an IPv6 address: [::1]:8123
+            } else if (host.find(':') != std::string::npos) {
+                return kUsage + " (an IPv6 host goes in brackets: [::1]:8123)";
+            }
+        }
+        const bool digitsOnly =
+            !port.empty() && port.size() <= 5 &&
+            std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (host.empty() || !digitsOnly || std::stoi(port) > 65535) {
+            return kUsage;
+        }
+        options.serve.enabled = true;
+        options.serve.host = host;
+        options.serve.port = std::stoi(port);
+        return {};
+    }
+
+    // An origin as a browser sends it: scheme "http" or "https", "://", a host, maybe a port,
+    // and nothing after (no path, not even "/"); or "null", the origin of a page opened from
+    // a file.
+    std::string takeAllowOrigin(const Split& split, Options& options) {
+        const std::optional<std::string> origin = value(split);
+        const auto wellFormed = [](std::string_view text) {
+            if (text == "null") {
+                return true;
+            }
+            for (const std::string_view scheme : {"http://", "https://"}) {
+                if (text.starts_with(scheme)) {
+                    const std::string_view rest = text.substr(scheme.size());
+                    return !rest.empty() && rest.front() != ':' &&
+                           rest.find_first_of("/?#@ \t") == std::string_view::npos;
+                }
+            }
+            return false;
+        };
+        if (!origin || !wellFormed(*origin)) {
+            return "--allow-origin needs a web page's origin: --allow-origin ORIGIN, e.g. "
+                   "--allow-origin http://shop.example:8080";
+        }
+        options.serve.allowedOrigins.push_back(*origin);
+        return {};
+    }
+
     std::string takeFrameworkOption(const std::string& arg, const Split& split, Options& options) {
         const FrameworkOption* known = findFrameworkOption(defaults_.framework, split.name);
         if (known == nullptr || (!known->takesValue && split.value)) {
@@ -216,6 +284,10 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "  --dash-after SECONDS save the dash text once when no whole frame has come\n"
         "                       for SECONDS (scale silent or port closed)\n"
         "  --log FILE           append one line per published change to FILE (CSV)\n"
+        "  --serve [HOST:]PORT  serve the weight over HTTP (JSON, a live event stream and\n"
+        "                       a status page) on HOST, 127.0.0.1 unless given\n"
+        "  --allow-origin ORIGIN  let web pages from ORIGIN (e.g. http://shop.example)\n"
+        "                       read the service; repeatable\n"
         "  --maximized          start with the window maximised\n"
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"

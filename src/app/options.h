@@ -12,6 +12,9 @@
 //   --stable-only        a weight in motion (status M) is shown but not saved
 //   --dash-after SECONDS save the dash text once when no frame came for that long
 //   --log FILE           append a line per published change to FILE (CSV)
+//   --serve [HOST:]PORT  serve the last publication over HTTP on HOST (default 127.0.0.1);
+//                        PORT 0 takes any free port; an IPv6 host is written in brackets
+//   --allow-origin ORIGIN  let web pages from ORIGIN read the service (repeatable; needs --serve)
 //   --version, --help
 // Options taking a value accept it as the next argument or after "=".
 
@@ -80,11 +83,21 @@ struct PublishingOptions {
     bool operator==(const PublishingOptions&) const = default;
 };
 
+// The HTTP service of --serve; off unless asked for.
+struct ServeOptions {
+    bool enabled = false;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::vector<std::string> allowedOrigins;  // "scheme://host[:port]", as browsers send them
+    bool operator==(const ServeOptions&) const = default;
+};
+
 struct Options {
     std::string dir;
     std::vector<PortOption> ports;
     ShowMode showMode = ShowMode::Normal;
     PublishingOptions publishing;
+    ServeOptions serve;
     bool version = false;
     bool help = false;
     // The window framework's own options, in the order given, values included.

@@ -25,6 +25,8 @@
 //   claimFolder     claims the folder for this copy; null when another copy holds it; a
 //                   Failure naming the call when the claim cannot be made
 //   removeStaleTemporaryFiles  the temporary files a killed run left beside `fileName`
+//   publicationService  the HTTP service of --serve, started and listening; none without the
+//                   option; a Failure naming the call when it cannot listen
 //   formFiles       the two files' full paths in `dir`, the way this system writes them
 //   programFileName the program's file name, as "Application Error" names the module
 
@@ -37,6 +39,7 @@
 
 #include "app/one_copy.h"
 #include "app/options.h"
+#include "app/publication_service.h"
 #include "app/tolvek1s_form.h"
 #include "base/text_files.h"
 #include "scale/serial_device.h"
@@ -78,6 +81,8 @@ class Platform {
     virtual std::unique_ptr<ClaimedFolder> claimFolder(const std::string& dir) const = 0;
     virtual void removeStaleTemporaryFiles(const std::string& dir,
                                            std::string_view fileName) const = 0;
+    virtual std::unique_ptr<PublicationService> publicationService(
+        const ServeOptions& options) const = 0;
     virtual FormFiles formFiles(const std::string& dir) const = 0;
     virtual std::string programFileName() const = 0;
 };

@@ -24,6 +24,10 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
             }
         });
     }
+    service_ = platform.publicationService(options.serve);
+    if (service_ != nullptr) {
+        overflow << "tolvek1s: serving " << service_->pageAddress() << std::endl;
+    }
     window_ = windows.makeWindow(
         application_, WindowRequests{[this] { requestEnd(); }, [this] { endSession(); }});
     const LogFileMaker logFile = [&platform](const std::string& path) {
@@ -33,7 +37,8 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
         *window_, *serial_, platform.textFiles(), platform.formFiles(options.dir),
         FormViews{window_.get(), window_.get(), ticks_.get(), arrivals_.get()},
         FormPublishing{options.publishing,
-                       changeLogFor(options.publishing.logPath, logFile, overflow)});
+                       changeLogFor(options.publishing.logPath, logFile, overflow),
+                       service_ != nullptr ? &service_->listener() : nullptr});
     window_->setMemoModel(form_->Memo1.get());
 
     endRequests_ = platform.endRequests();

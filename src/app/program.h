@@ -53,7 +53,8 @@ class Program {
     std::unique_ptr<SerialBackend> serial_;
     TApplication application_;
     std::unique_ptr<TimerDriver> ticks_;
-    std::unique_ptr<ArrivalWatch> arrivals_;  // live mode only; outlives the form's port
+    std::unique_ptr<ArrivalWatch> arrivals_;       // live mode only; outlives the form's port
+    std::unique_ptr<PublicationService> service_;  // --serve only; outlives the form
     std::unique_ptr<ProgramWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<EndRequests> endRequests_;

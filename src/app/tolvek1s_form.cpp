@@ -16,6 +16,25 @@ namespace {
 // could show.
 constexpr std::size_t kMostShownBytes = 1024;
 
+// Tells the listener, when the tick leaves (normally or by a failure), the port's name and
+// whether it is open.
+class PortReport {
+  public:
+    PortReport(PublicationListener* listener, const TComPort& port)
+        : listener_(listener), port_(port) {}
+    ~PortReport() {
+        if (listener_ != nullptr) {
+            listener_->portChecked(port_.Port(), port_.Connected());
+        }
+    }
+    PortReport(const PortReport&) = delete;
+    PortReport& operator=(const PortReport&) = delete;
+
+  private:
+    PublicationListener* listener_;
+    const TComPort& port_;
+};
+
 }  // namespace
 
 FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
@@ -31,9 +50,10 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& tex
     : host_(host),
       textFiles_(textFiles),
       files_(std::move(files)),
+      listener_(publishing.listener),
       configReader_(textFiles),
-      saves_(textFiles, files_.weightPath, publishing.options.stableOnly,
-             std::move(publishing.log)),
+      saves_(textFiles, files_.weightPath, publishing.options.stableOnly, std::move(publishing.log),
+             publishing.listener),
       live_(views.arrivals != nullptr),
       arrived_(kMostShownBytes) {
     Label1 = std::make_unique<TLabel>(views.label);
@@ -56,6 +76,7 @@ TTolvek1s::~TTolvek1s() {
 }
 
 void TTolvek1s::Timer1Timer() {
+    const PortReport portReport(listener_, *ComPort1);
     dashStage();
 
     const std::optional<PortSettings> settings = configReader_.read(files_.configPath);

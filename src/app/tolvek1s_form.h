@@ -21,6 +21,9 @@
 // passed since). The tick's stage 3 reads as an arrival does (what is left, and
 // a device gone that sent no notice) and takes the newest Height() bytes that arrived since
 // the tick before, stage 4 shows them, and stage 5 is left to the frames.
+//
+// A publication listener (FormPublishing::listener, --serve) is told of every save of the
+// weight file, and at the end of every tick, however it ended, of the port's name and state.
 
 #include <chrono>
 #include <memory>
@@ -39,6 +42,7 @@
 #include "weight/change_log.h"
 #include "weight/dash_timer.h"
 #include "weight/line_frames.h"
+#include "weight/publication_listener.h"
 #include "weight/weight_saves.h"
 
 namespace tolvek {
@@ -71,10 +75,18 @@ struct FormPublishing {
     FormPublishing(PublishingOptions options, std::unique_ptr<ChangeLog> log,
                    DashTimer::Clock clock = std::chrono::steady_clock::now)
         : options(std::move(options)), log(std::move(log)), clock(std::move(clock)) {}
+    FormPublishing(PublishingOptions options, std::unique_ptr<ChangeLog> log,
+                   PublicationListener* listener,
+                   DashTimer::Clock clock = std::chrono::steady_clock::now)
+        : options(std::move(options)),
+          log(std::move(log)),
+          clock(std::move(clock)),
+          listener(listener) {}
 
     PublishingOptions options;
     std::unique_ptr<ChangeLog> log;                           // the change log of --log, or none
     DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
+    PublicationListener* listener = nullptr;  // told of each save and each tick's port; none
 };
 
 class TTolvek1s {
@@ -120,6 +132,7 @@ class TTolvek1s {
     FormHost& host_;
     const TextFiles& textFiles_;
     FormFiles files_;
+    PublicationListener* listener_;
     ConfigFileReader configReader_;
     WeightSaves saves_;
     std::unique_ptr<DashTimer> dashTimer_;  // none without --dash-after

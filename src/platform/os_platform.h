@@ -1,6 +1,7 @@
 #pragma once
 // The part of the platform both OS layers supply alike: each call goes to the function of
-// that name which the OS layer this program links defines. Each OS layer adds its standard
+// that name which the OS layer this program links defines, and --serve to the HTTP service
+// that both share. Each OS layer adds its standard
 // streams, end requests, paths and program name (platform_posix.cpp, platform_win32.cpp).
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/os_text_files.h"
 #include "platform/serial_backend.h"
 #include "platform/stale_temporary_files.h"
+#include "serve/weight_service.h"
 
 namespace tolvek {
 
@@ -37,6 +39,10 @@ class OsPlatform : public Platform {
     void removeStaleTemporaryFiles(const std::string& dir,
                                    std::string_view fileName) const override {
         tolvek::removeStaleTemporaryFiles(dir, fileName);
+    }
+    std::unique_ptr<PublicationService> publicationService(
+        const ServeOptions& options) const override {
+        return weightServiceFor(options);
     }
 
   private:

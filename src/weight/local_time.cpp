@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace tolvek {
 namespace {
@@ -23,9 +24,16 @@ LocalTime localTimeAt(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     const time_point<system_clock, seconds> whole = floor<seconds>(when);
     const std::time_t moment = system_clock::to_time_t(whole);
-    // The program calls this from one thread only, so the C library's shared results serve.
-    const std::tm local = *std::localtime(&moment);
-    const std::tm utc = *std::gmtime(&moment);
+    // The C library's results are shared by every thread (the change log on the ticks' thread,
+    // the HTTP service on its own): each is copied out under one lock.
+    static std::mutex sharedResults;
+    std::tm local{};
+    std::tm utc{};
+    {
+        const std::lock_guard<std::mutex> lock(sharedResults);
+        local = *std::localtime(&moment);
+        utc = *std::gmtime(&moment);
+    }
     LocalTime result;
     result.year = local.tm_year + 1900;
     result.month = local.tm_mon + 1;

@@ -1,22 +1,36 @@
 #include "weight/weight_saves.h"
 
+#include <chrono>
 #include <utility>
 
 #include "weight/publishing.h"
 
 namespace tolvek {
 
+namespace {
+
+bool isWeightStatus(char status) {
+    return status == 'E' || status == 'M' || status == 'D' || status == 'F';
+}
+
+}  // namespace
+
 WeightSaves::WeightSaves(const TextFiles& files, std::string weightPath, bool stableOnly,
-                         std::unique_ptr<ChangeLog> log)
+                         std::unique_ptr<ChangeLog> log, PublicationListener* listener)
     : files_(files),
       weightPath_(std::move(weightPath)),
       stableOnly_(stableOnly),
-      log_(std::move(log)) {}
+      log_(std::move(log)),
+      listener_(listener) {}
 
 void WeightSaves::save(char status, std::string_view content) {
     saveWeight(files_, weightPath_, content);
     if (log_ != nullptr) {
         log_->saved(status, content);
+    }
+    if (listener_ != nullptr) {
+        listener_->published(PublishedWeight{status, content, isWeightStatus(status),
+                                             std::chrono::system_clock::now()});
     }
 }
 

@@ -172,3 +172,67 @@ TEST(CommandLine, PublishingOptionsAreOffUnlessGiven) {
 
 }  // namespace
 }  // namespace tolvek
+
+namespace tolvek {
+namespace {
+
+TEST(CommandLine, ServeIsOffUnlessGivenAndTakesAHostAPortAndOrigins) {
+    EXPECT_EQ(parseCommandLine({}, kLinuxProgram).options.serve, ServeOptions{});
+    using Origins = std::vector<std::string>;
+    const struct {
+        const char* what;
+        Args args;
+        ServeOptions serve;
+    } cases[] = {
+        {"port alone: loopback", {"--serve", "8123"}, {true, "127.0.0.1", 8123, {}}},
+        {"any free port", {"--serve=0"}, {true, "127.0.0.1", 0, {}}},
+        {"host and port", {"--serve", "0.0.0.0:80"}, {true, "0.0.0.0", 80, {}}},
+        {"a name", {"--serve", "localhost:65535"}, {true, "localhost", 65535, {}}},
+        {"IPv6 in brackets", {"--serve", "[::1]:8123"}, {true, "::1", 8123, {}}},
+        {"origins",
+         {"--serve", "8123", "--allow-origin", "http://shop.example:8080",
+          "--allow-origin=https://x"},
+         {true, "127.0.0.1", 8123, Origins{"http://shop.example:8080", "https://x"}}},
+    };
+    for (const auto& c : cases) {
+        for (const ProgramDefaults* defaults : {&kLinuxProgram, &kWindowsProgram}) {
+            const CommandLine parsed = parseCommandLine(c.args, *defaults);
+            ASSERT_TRUE(parsed.ok()) << c.what << ": " << parsed.error;
+            EXPECT_EQ(parsed.options.serve, c.serve) << c.what;
+        }
+    }
+    const std::string help = helpText("tolvek1s", kWindowsProgram);
+    EXPECT_NE(help.find("--serve [HOST:]PORT"), std::string::npos) << help;
+    EXPECT_NE(help.find("--allow-origin ORIGIN"), std::string::npos) << help;
+}
+
+TEST(CommandLine, MalformedServeValuesAreRefused) {
+    const struct {
+        const char* what;
+        Args args;
+        std::string mentions;
+    } cases[] = {
+        {"no value", {"--serve"}, "--serve [HOST:]PORT"},
+        {"empty", {"--serve="}, "--serve [HOST:]PORT"},
+        {"no port after the host", {"--serve", "127.0.0.1:"}, "--serve [HOST:]PORT"},
+        {"no host before the colon", {"--serve", ":8123"}, "--serve [HOST:]PORT"},
+        {"beyond 65535", {"--serve", "65536"}, "--serve [HOST:]PORT"},
+        {"a name for the port", {"--serve", "http"}, "--serve [HOST:]PORT"},
+        {"a sign", {"--serve", "-1"}, "--serve [HOST:]PORT"},
+        {"IPv6 without brackets", {"--serve", "::1:8123"}, "in brackets"},
+        {"origin without a scheme", {"--serve", "1", "--allow-origin", "shop.example"}, "ORIGIN"},
+        {"origin with a path", {"--serve", "1", "--allow-origin", "http://shop/"}, "ORIGIN"},
+        {"origin of another scheme", {"--serve", "1", "--allow-origin", "ftp://shop"}, "ORIGIN"},
+        {"origin without a host", {"--serve", "1", "--allow-origin", "http://"}, "ORIGIN"},
+        {"origin without --serve", {"--allow-origin", "http://shop"}, "needs --serve"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = parseCommandLine(c.args, kLinuxProgram);
+        EXPECT_FALSE(parsed.ok()) << c.what;
+        EXPECT_NE(parsed.error.find(c.mentions), std::string::npos)
+            << c.what << ": " << parsed.error;
+    }
+}
+
+}  // namespace
+}  // namespace tolvek

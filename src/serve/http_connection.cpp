@@ -1,0 +1,225 @@
+#include "serve/http_connection.h"
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include <string_view>
+#include <utility>
+
+#include "serve/http_server.h"
+
+namespace tolvek {
+namespace {
+
+namespace http = boost::beast::http;
+using boost::system::error_code;
+
+// How long a closing connection drains what the client still sends, and how much of it.
+constexpr std::chrono::milliseconds kDrainTime{1000};
+constexpr std::size_t kMostDrainedBytes = 256 * 1024;
+
+std::string_view plain(boost::beast::string_view text) {
+    return {text.data(), text.size()};
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer& server)
+    : socket_(std::move(socket)),
+      server_(server),
+      timer_(socket_.get_executor()),
+      buffer_(server.limits().headerBytes + server.limits().bodyBytes + 4096) {}
+
+void HttpConnection::start() {
+    readRequest();
+}
+
+void HttpConnection::refuse() {
+    HttpReply reply = errorReply(503, "too many open connections; try again shortly");
+    reply.add("Retry-After", "5");
+    reply.close = true;
+    answer(std::move(reply), false, false);
+}
+
+void HttpConnection::readRequest() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_.limits().headerBytes));
+    parser_->body_limit(server_.limits().bodyBytes);
+    setDeadline(server_.limits().requestTimeout);
+    http::async_read(socket_, buffer_, *parser_,
+                     [self = shared_from_this()](const error_code& error, std::size_t) {
+                         self->requestRead(error);
+                     });
+}
+
+void HttpConnection::requestRead(const error_code& error) {
+    if (closed_) {
+        return;
+    }
+    clearDeadline();
+    if (error) {
+        const bool headerDone = parser_->is_header_done();
+        if (error == http::error::header_limit ||
+            (error == http::error::buffer_overflow && !headerDone)) {
+            answer(errorReply(431, "the request's header is too large"), false, false);
+        } else if (error == http::error::body_limit || error == http::error::buffer_overflow) {
+            answer(errorReply(413, "the request's body is too large"), false, false);
+        } else if (error.category() == http::make_error_code(http::error::bad_method).category() &&
+                   error != http::error::end_of_stream && error != http::error::partial_message) {
+            answer(errorReply(400, "the request is not well-formed HTTP/1.1"), false, false);
+        } else {
+            close();  // the client went away, or the deadline passed
+        }
+        return;
+    }
+    const auto& request = parser_->get();
+    const auto header = [&request](http::field field) { return plain(request[field]); };
+    const std::string_view origin = header(http::field::origin);
+    const bool hasOrigin = request.find(http::field::origin) != request.end();
+    HttpRequestView seen{};
+    seen.method = plain(request.method_string());
+    seen.target = plain(request.target());
+    seen.origin = hasOrigin ? &origin : nullptr;
+    seen.host = header(http::field::host);
+    seen.preflightMethod = header(http::field::access_control_request_method);
+    seen.preflightHeaders = header(http::field::access_control_request_headers);
+    answer(server_.route(seen), seen.method == "HEAD", request.keep_alive());
+}
+
+void HttpConnection::answer(HttpReply reply, bool head, bool keepAlive) {
+    if (reply.status >= 400 && reply.status != 403 && reply.status != 404 && reply.status != 405) {
+        reply.close = true;  // what follows a broken request cannot be trusted
+    }
+    if (!keepAlive) {
+        reply.close = true;
+    }
+    std::string text = replyText(reply, head);
+    if (reply.eventStream && !head) {
+        afterWrite_ = AfterWrite::Stream;
+        text += server_.streamOpening();
+        server_.streamOpened(shared_from_this());
+        watchStreamClose();
+    } else {
+        afterWrite_ = (reply.close || reply.eventStream) ? AfterWrite::Close : AfterWrite::ReadNext;
+    }
+    send(std::make_shared<const std::string>(std::move(text)));
+}
+
+void HttpConnection::send(std::shared_ptr<const std::string> bytes) {
+    if (closed_) {
+        return;
+    }
+    if (queuedBytes_ + bytes->size() > server_.limits().writeBufferBytes && !queue_.empty()) {
+        close();  // the client does not read what it gets: dropped, not buffered
+        return;
+    }
+    queuedBytes_ += bytes->size();
+    queue_.push_back(std::move(bytes));
+    if (!writing_) {
+        writeNext();
+    }
+}
+
+void HttpConnection::writeNext() {
+    writing_ = true;
+    setDeadline(server_.limits().writeTimeout);
+    boost::asio::async_write(socket_, boost::asio::buffer(*queue_.front()),
+                             [self = shared_from_this()](const error_code& error, std::size_t) {
+                                 self->written(error);
+                             });
+}
+
+void HttpConnection::written(const error_code& error) {
+    if (closed_) {
+        return;
+    }
+    if (error) {
+        close();
+        return;
+    }
+    queuedBytes_ -= queue_.front()->size();
+    queue_.pop_front();
+    if (!queue_.empty()) {
+        writeNext();
+        return;
+    }
+    writing_ = false;
+    clearDeadline();
+    switch (afterWrite_) {
+        case AfterWrite::ReadNext:
+            readRequest();
+            break;
+        case AfterWrite::Close:
+            lingerClose();
+            break;
+        case AfterWrite::Stream:
+            break;
+    }
+}
+
+// The answer is out; the client may still be sending (a body too large): what it sends is
+// read and dropped for a moment, so that closing does not reset the connection before the
+// client has read the answer.
+void HttpConnection::lingerClose() {
+    error_code ignored;
+    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    setDeadline(kDrainTime);
+    drain();
+}
+
+void HttpConnection::drain() {
+    socket_.async_read_some(boost::asio::buffer(scratch_),
+                            [self = shared_from_this()](const error_code& error, std::size_t n) {
+                                self->drained_ += n;
+                                if (error || self->drained_ > kMostDrainedBytes) {
+                                    self->close();
+                                } else if (!self->closed_) {
+                                    self->drain();
+                                }
+                            });
+}
+
+// An event stream reads nothing more; a read that ends tells that the client has gone.
+void HttpConnection::watchStreamClose() {
+    socket_.async_read_some(boost::asio::buffer(scratch_),
+                            [self = shared_from_this()](const error_code& error, std::size_t) {
+                                if (error) {
+                                    self->close();
+                                } else if (!self->closed_) {
+                                    self->watchStreamClose();
+                                }
+                            });
+}
+
+void HttpConnection::setDeadline(std::chrono::milliseconds after) {
+    const std::uint64_t generation = ++timerGeneration_;
+    timer_.expires_after(after);
+    timer_.async_wait([self = shared_from_this(), generation](const error_code& error) {
+        if (!error && generation == self->timerGeneration_) {
+            self->close();
+        }
+    });
+}
+
+void HttpConnection::clearDeadline() {
+    ++timerGeneration_;
+    timer_.cancel();
+}
+
+void HttpConnection::close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    error_code ignored;
+    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    clearDeadline();
+    queue_.clear();
+    queuedBytes_ = 0;
+    server_.closed(this);
+}
+
+}  // namespace tolvek

@@ -1,0 +1,74 @@
+#pragma once
+// One client connection of the HTTP service, on the service's I/O thread.
+//
+// It reads one request at a time (Beast's parser, held to the header and body limits and to
+// the request deadline), answers it and reads the next, until the client or an error ends it.
+// A malformed request gets 400, an oversized header 431, an oversized body 413; then the
+// connection closes, after a short drain so that the answer reaches the client. GET /events
+// turns it into an event stream: from then on it only sends, and watches for the client's close.
+//
+// Writing is bounded: at most HttpLimits::writeBufferBytes wait to be sent, and a write must
+// finish within writeTimeout; a client that breaks either (one that stopped reading) is
+// dropped. Nothing the connection does ever waits: a slow client costs only itself.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "serve/http_reply.h"
+
+namespace tolvek {
+
+class HttpServer;
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+  public:
+    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer& server);
+
+    // Reads the first request.
+    void start();
+    // Past the connection limit: 503, then the close.
+    void refuse();
+    // An event stream's next bytes; a client that lets too much wait is dropped.
+    void send(std::shared_ptr<const std::string> bytes);
+    void close();
+
+  private:
+    enum class AfterWrite { ReadNext, Close, Stream };
+
+    void readRequest();
+    void requestRead(const boost::system::error_code& error);
+    void answer(HttpReply reply, bool head, bool keepAlive);
+    void writeNext();
+    void written(const boost::system::error_code& error);
+    void lingerClose();
+    void drain();
+    void watchStreamClose();
+    void setDeadline(std::chrono::milliseconds after);
+    void clearDeadline();
+
+    boost::asio::ip::tcp::socket socket_;
+    HttpServer& server_;
+    boost::asio::steady_timer timer_;
+    std::uint64_t timerGeneration_ = 0;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    AfterWrite afterWrite_ = AfterWrite::ReadNext;
+    bool closed_ = false;
+    std::size_t drained_ = 0;
+    std::array<char, 1024> scratch_{};
+};
+
+}  // namespace tolvek

@@ -1,0 +1,163 @@
+#include "serve/http_server.h"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "serve/event_stream_text.h"
+#include "serve/http_connection.h"
+#include "serve/status_page.h"
+#include "serve/weight_json.h"
+
+namespace tolvek {
+namespace {
+
+using boost::system::error_code;
+
+// A failed accept (no descriptor left) is tried again after this, not at once in a loop.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+
+}  // namespace
+
+HttpServer::HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
+                       HttpLimits limits, CorsPolicy cors, PublicationBoard& board,
+                       std::string version)
+    : acceptor_(std::move(acceptor)),
+      acceptRetry_(io),
+      keepAliveTimer_(io),
+      limits_(limits),
+      cors_(std::move(cors)),
+      board_(board),
+      version_(std::move(version)) {
+    error_code ignored;
+    localPort_ = acceptor_.local_endpoint(ignored).port();
+}
+
+void HttpServer::start() {
+    accept();
+    keepAlive();
+}
+
+void HttpServer::stop() {
+    stopped_ = true;
+    error_code ignored;
+    acceptor_.close(ignored);
+    acceptRetry_.cancel();
+    keepAliveTimer_.cancel();
+    const auto connections = std::move(connections_);
+    connections_.clear();
+    for (const auto& [raw, connection] : connections) {
+        connection->close();
+    }
+}
+
+void HttpServer::accept() {
+    acceptor_.async_accept([this](const error_code& error, boost::asio::ip::tcp::socket socket) {
+        if (stopped_) {
+            return;
+        }
+        if (error) {
+            acceptRetry_.expires_after(kAcceptRetry);
+            acceptRetry_.async_wait([this](const error_code& waited) {
+                if (!waited && !stopped_) {
+                    accept();
+                }
+            });
+            return;
+        }
+        error_code ignored;
+        socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+        auto connection = std::make_shared<HttpConnection>(std::move(socket), *this);
+        if (connections_.size() >= limits_.connections) {
+            connection->refuse();
+        } else {
+            connections_.emplace(connection.get(), connection);
+            connectionCount_.store(connections_.size());
+            connection->start();
+        }
+        accept();
+    });
+}
+
+void HttpServer::keepAlive() {
+    keepAliveTimer_.expires_after(limits_.keepAliveInterval);
+    keepAliveTimer_.async_wait([this](const error_code& error) {
+        if (error || stopped_) {
+            return;
+        }
+        broadcast(keepAliveText());
+        keepAlive();
+    });
+}
+
+HttpReply HttpServer::route(const HttpRequestView& request) const {
+    const ServedContent content{[this] {
+                                    const BoardView view = board_.read(UINT64_MAX);
+                                    return weightJson(view.last, view.port,
+                                                      std::chrono::system_clock::now(), version_);
+                                },
+                                statusPageHtml()};
+    return routeRequest(request, cors_, content);
+}
+
+std::string HttpServer::currentEvent() const {
+    const std::string json =
+        weightJson(sent_, sentPort_, std::chrono::system_clock::now(), version_);
+    return eventText(sent_ ? "" : kPortEventType, sent_ ? sent_->sequence : 0, json);
+}
+
+std::string HttpServer::streamOpening() const {
+    return streamStart(limits_.retryMilliseconds) + currentEvent();
+}
+
+void HttpServer::streamOpened(const std::shared_ptr<HttpConnection>& connection) {
+    streams_.insert(connection.get());
+    streamCount_.store(streams_.size());
+}
+
+void HttpServer::closed(HttpConnection* connection) {
+    streams_.erase(connection);
+    streamCount_.store(streams_.size());
+    const auto found = connections_.find(connection);
+    if (found != connections_.end()) {
+        const std::shared_ptr<HttpConnection> keep = found->second;  // outlives the erase
+        connections_.erase(found);
+        connectionCount_.store(connections_.size());
+    }
+}
+
+void HttpServer::publicationsWaiting() {
+    board_.wakeTaken();
+    if (stopped_) {
+        return;
+    }
+    const BoardView view = board_.read(sent_ ? sent_->sequence : 0);
+    const auto now = std::chrono::system_clock::now();
+    const bool portChanged = view.port.change != sentPort_.change;
+    sentPort_ = view.port;
+    for (const PublicationRecord& publication : view.newer) {
+        sent_ = publication;
+        broadcast(
+            eventText("", publication.sequence, weightJson(publication, view.port, now, version_)));
+    }
+    if (portChanged && view.newer.empty()) {
+        broadcast(currentEvent());
+    }
+}
+
+void HttpServer::broadcast(const std::string& text) {
+    if (streams_.empty()) {
+        return;
+    }
+    const auto shared = std::make_shared<const std::string>(text);
+    std::vector<std::shared_ptr<HttpConnection>> receivers;
+    receivers.reserve(streams_.size());
+    for (HttpConnection* stream : streams_) {
+        receivers.push_back(connections_.at(stream));
+    }
+    for (const auto& receiver : receivers) {
+        receiver->send(shared);  // may drop a stalled one, and so change streams_
+    }
+}
+
+}  // namespace tolvek

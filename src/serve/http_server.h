@@ -1,0 +1,82 @@
+#pragma once
+// The HTTP service's server on its I/O thread: accepts connections up to the limit, routes
+// their requests, and fans each publication out to the open event streams.
+//
+// Everything here runs on the one thread that runs the io_context, so nothing in it locks;
+// only the counts are read from elsewhere. The publication board wakes it through a post;
+// each wake sends one event per publication made since the last (oldest first), or one port
+// event when only the port changed; a comment line goes to every stream each keep-alive
+// interval.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "serve/cors_policy.h"
+#include "serve/http_limits.h"
+#include "serve/http_reply.h"
+#include "serve/http_routes.h"
+#include "serve/publication_board.h"
+
+namespace tolvek {
+
+class HttpConnection;
+
+class HttpServer {
+  public:
+    HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
+               HttpLimits limits, CorsPolicy cors, PublicationBoard& board, std::string version);
+
+    // Starts accepting and the keep-alive timer; runs on the I/O thread.
+    void start();
+    // Stops accepting and closes every connection; runs on the I/O thread.
+    void stop();
+    // The board has something new; runs on the I/O thread.
+    void publicationsWaiting();
+
+    // The port it listens on; set before start, so any thread may read it.
+    std::uint16_t localPort() const { return localPort_; }
+    std::size_t connections() const { return connectionCount_.load(); }
+    std::size_t streams() const { return streamCount_.load(); }
+
+    // For the connections.
+    const HttpLimits& limits() const { return limits_; }
+    HttpReply route(const HttpRequestView& request) const;
+    // What an event stream starts with: the reconnection time and the current state.
+    std::string streamOpening() const;
+    void streamOpened(const std::shared_ptr<HttpConnection>& connection);
+    void closed(HttpConnection* connection);
+
+  private:
+    void accept();
+    void keepAlive();
+    void broadcast(const std::string& text);
+    std::string currentEvent() const;
+
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer acceptRetry_;
+    boost::asio::steady_timer keepAliveTimer_;
+    HttpLimits limits_;
+    CorsPolicy cors_;
+    PublicationBoard& board_;
+    std::string version_;
+    std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
+    std::unordered_set<HttpConnection*> streams_;
+    std::atomic<std::size_t> connectionCount_{0};
+    std::atomic<std::size_t> streamCount_{0};
+    // What the streams have been sent: the last publication and port state.
+    std::optional<PublicationRecord> sent_;
+    PortRecord sentPort_;
+    std::uint16_t localPort_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace tolvek

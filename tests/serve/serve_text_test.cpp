@@ -1,0 +1,208 @@
+// The service's texts: the JSON of a publication, its Windows-1252 bytes as UTF-8, the event
+// stream's framing, the routes with their CORS decisions, and the publication board's
+// hand-over between the tick's thread and the I/O thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "serve/cors_policy.h"
+#include "serve/event_stream_text.h"
+#include "serve/http_routes.h"
+#include "serve/json_text.h"
+#include "serve/publication_board.h"
+#include "serve/weight_json.h"
+#include "weight/change_log.h"
+#include "weight/local_time.h"
+
+namespace tolvek {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+TEST(JsonText, BytesAreShownAsWindows1252InUtf8WithEscapes) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string json;
+    } rows[] = {
+        {"digits", "001250", "\"001250\""},
+        {"dash text", "- - - - - -", "\"- - - - - -\""},
+        {"empty", "", "\"\""},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"line end and NUL", "1\r\n\0"s, "\"1\\u000D\\u000A\\u0000\""},
+        {"euro sign 0x80", "\x80", "\"\xE2\x82\xAC\""},
+        {"curly quote 0x93", "\x93", "\"\xE2\x80\x9C\""},
+        {"undefined 0x81 stays a control character", "\x81", "\"\\u0081\""},
+        {"DEL", "\x7F", "\"\\u007F\""},
+        {"e acute 0xE9", "\xE9", "\"\xC3\xA9\""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(jsonString(row.bytes), row.json) << row.what;
+    }
+    EXPECT_EQ(utf8FromWindows1252("\x80"
+                                  "1"),
+              "\xE2\x82\xAC"
+              "1");
+}
+
+TEST(WeightJson, APublicationAndThePortAsOneDocument) {
+    const auto time = std::chrono::system_clock::time_point(1'700'000'000'123ms);
+    PublicationRecord record{7, 'E', "001250", true, time};
+    const PortRecord port{"COM1", true, true, 1};
+    const std::string json = weightJson(record, port, time + 250ms, "9.8.7");
+    EXPECT_EQ(json,
+              "{\"published\":true,\"sequence\":7,\"status\":\"E\",\"text\":\"001250\","
+              "\"isWeight\":true,\"time\":\"" +
+                  logTimeText(localTimeAt(time)) +
+                  "\",\"ageMs\":250,\"port\":\"COM1\",\"portOpen\":true,"
+                  "\"version\":\"9.8.7\"}");
+    EXPECT_NE(json.find(".123"), std::string::npos) << "milliseconds in the time";
+
+    const std::string before = weightJson(std::nullopt, PortRecord{}, time, "1");
+    EXPECT_EQ(before,
+              "{\"published\":false,\"sequence\":0,\"status\":null,\"text\":null,"
+              "\"isWeight\":false,\"time\":null,\"ageMs\":null,\"port\":\"\","
+              "\"portOpen\":false,\"version\":\"1\"}");
+}
+
+TEST(EventStreamText, EventsCommentsAndRetry) {
+    EXPECT_EQ(streamStart(3000), "retry: 3000\n\n");
+    EXPECT_EQ(eventText("", 4, "{}"), "id: 4\ndata: {}\n\n");
+    EXPECT_EQ(eventText("port", 4, "{}"), "id: 4\nevent: port\ndata: {}\n\n");
+    EXPECT_EQ(keepAliveText().front(), ':');
+    EXPECT_TRUE(keepAliveText().ends_with("\n\n"));
+}
+
+struct RouteRow {
+    const char* what;
+    std::string method;
+    std::string target;
+    const char* origin;  // null: no Origin header
+    int status;
+    const char* allowOrigin;  // the Access-Control-Allow-Origin expected, null for none
+};
+
+TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
+    const CorsPolicy cors({"http://shop.example:8080", "null"});
+    const ServedContent content{[] { return std::string("{\"x\":1}"); }, "<html></html>"};
+    const RouteRow rows[] = {
+        {"page", "GET", "/", nullptr, 200, nullptr},
+        {"weight", "GET", "/weight", nullptr, 200, nullptr},
+        {"weight with a query", "GET", "/weight?t=1", nullptr, 200, nullptr},
+        {"head of the weight", "HEAD", "/weight", nullptr, 200, nullptr},
+        {"events", "GET", "/events", nullptr, 200, nullptr},
+        {"unknown path", "GET", "/weights", nullptr, 404, nullptr},
+        {"a path below", "GET", "/weight/1", nullptr, 404, nullptr},
+        {"POST", "POST", "/weight", nullptr, 405, nullptr},
+        {"PUT", "PUT", "/", nullptr, 405, nullptr},
+        {"DELETE", "DELETE", "/events", nullptr, 405, nullptr},
+        {"allowed origin", "GET", "/weight", "http://shop.example:8080", 200,
+         "http://shop.example:8080"},
+        {"allowed origin in other letter case", "GET", "/weight", "HTTP://Shop.Example:8080", 200,
+         "HTTP://Shop.Example:8080"},
+        {"a file's page, allowed as null", "GET", "/events", "null", 200, "null"},
+        {"own origin", "GET", "/events", "http://127.0.0.1:8123", 200, nullptr},
+        {"other origin", "GET", "/weight", "http://evil.example", 403, nullptr},
+        {"other port of an allowed host", "GET", "/weight", "http://shop.example:8081", 403,
+         nullptr},
+        {"preflight of an allowed origin", "OPTIONS", "/weight", "http://shop.example:8080", 204,
+         "http://shop.example:8080"},
+        {"preflight of another origin", "OPTIONS", "/weight", "http://evil.example", 403, nullptr},
+    };
+    for (const RouteRow& row : rows) {
+        const std::string_view origin = row.origin != nullptr ? row.origin : "";
+        HttpRequestView request;
+        request.method = row.method;
+        request.target = row.target;
+        request.origin = row.origin != nullptr ? &origin : nullptr;
+        request.host = "127.0.0.1:8123";
+        request.preflightMethod = row.method == "OPTIONS" ? "GET" : "";
+        request.preflightHeaders = row.method == "OPTIONS" ? "last-event-id" : "";
+        const HttpReply reply = routeRequest(request, cors, content);
+        EXPECT_EQ(reply.status, row.status) << row.what;
+        std::string allowOrigin;
+        for (const auto& [name, value] : reply.headers) {
+            if (name == "Access-Control-Allow-Origin") {
+                allowOrigin = value;
+            }
+        }
+        EXPECT_EQ(allowOrigin, row.allowOrigin != nullptr ? row.allowOrigin : "") << row.what;
+        if (row.status >= 400) {
+            EXPECT_TRUE(reply.body.starts_with(std::to_string(row.status) + " ")) << row.what;
+            EXPECT_LT(reply.body.size(), 200u) << row.what;
+        }
+    }
+}
+
+TEST(HttpReplyText, LengthCloseAndHead) {
+    HttpReply reply = errorReply(404, "no");
+    const std::string text = replyText(reply, false);
+    EXPECT_TRUE(text.starts_with("HTTP/1.1 404 Not Found\r\n")) << text;
+    EXPECT_NE(text.find("Content-Length: 18\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\n\r\n404 Not Found: no\n")) << text;
+    EXPECT_TRUE(replyText(reply, true).ends_with("\r\n\r\n"));
+    reply.eventStream = true;
+    const std::string stream = replyText(reply, true);
+    EXPECT_EQ(stream.find("Content-Length"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("Connection: close\r\n"), std::string::npos) << stream;
+}
+
+TEST(PublicationBoard, HandsOverEachPublicationOnceWithOneWakeWhilePending) {
+    PublicationBoard board(4);
+    int wakes = 0;
+    board.setWake([&wakes] { ++wakes; });
+    const auto time = std::chrono::system_clock::now();
+    for (int i = 1; i <= 3; ++i) {
+        board.published({'E', "00000" + std::to_string(i), true, time});
+    }
+    EXPECT_EQ(wakes, 1) << "a wake-up already pending is not posted again";
+    board.wakeTaken();
+    BoardView view = board.read(0);
+    ASSERT_EQ(view.newer.size(), 3u);
+    EXPECT_EQ(view.newer.front().saved, "000001");
+    EXPECT_EQ(view.newer.back().sequence, 3u);
+    EXPECT_EQ(view.last->saved, "000003");
+    EXPECT_TRUE(board.read(3).newer.empty());
+
+    // More than the ring holds between two turns: the newest four, oldest first.
+    for (int i = 4; i <= 9; ++i) {
+        board.published({i % 2 ? 'M' : 'O', std::to_string(i), i % 2 == 1, time});
+    }
+    EXPECT_EQ(wakes, 2);
+    view = board.read(3);
+    ASSERT_EQ(view.newer.size(), 4u);
+    EXPECT_EQ(view.newer.front().sequence, 6u);
+    EXPECT_EQ(view.newer.back().saved, "9");
+    EXPECT_EQ(view.newer.back().status, 'M');
+}
+
+TEST(PublicationBoard, ThePortWakesOnlyWhenItChanges) {
+    PublicationBoard board;
+    int wakes = 0;
+    board.setWake([&wakes] { ++wakes; });
+    const struct {
+        const char* name;
+        bool open;
+        int wakes;  // after the call, with every wake taken
+    } ticks[] = {
+        {"COM1", false, 1}, {"COM1", false, 1}, {"COM1", true, 2},
+        {"COM1", true, 2},  {"COM2", true, 3},  {"COM2", false, 4},
+    };
+    for (const auto& tick : ticks) {
+        board.portChecked(tick.name, tick.open);
+        board.wakeTaken();
+        EXPECT_EQ(wakes, tick.wakes) << tick.name << " " << tick.open;
+    }
+    const PortRecord port = board.read(0).port;
+    EXPECT_EQ(port.name, "COM2");
+    EXPECT_FALSE(port.open);
+    EXPECT_EQ(port.change, 4u);
+    EXPECT_FALSE(board.read(0).last.has_value());
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -1,0 +1,294 @@
+// The HTTP service on real sockets: what /weight and /events give for the publications the
+// listener is told of, each class of bad request, the limits, slow and stalled clients, the
+// keep-alive comment, and start-up failures that name their call.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serve/weight_service.h"
+#include "support/http_client.h"
+#include "support/wait_until.h"
+
+namespace tolvek {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventData;
+using test::HttpClient;
+using test::httpGet;
+using test::jsonField;
+using test::waitUntil;
+
+ServiceSettings settingsWith(HttpLimits limits = {}, std::vector<std::string> origins = {}) {
+    ServiceSettings settings;
+    settings.port = 0;
+    settings.limits = limits;
+    settings.allowedOrigins = std::move(origins);
+    settings.version = "1.2.3";
+    return settings;
+}
+
+void publish(WeightService& service, char status, std::string_view saved) {
+    const bool isWeight = status == 'E' || status == 'M' || status == 'D' || status == 'F';
+    service.listener().published({status, saved, isWeight, std::chrono::system_clock::now()});
+}
+
+// An open event stream on `port`, its response head read.
+std::unique_ptr<HttpClient> openStream(std::uint16_t port, const std::string& headers = "") {
+    auto client = std::make_unique<HttpClient>(port);
+    client->send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+    client->readUntil([](const std::string& bytes) {
+        return bytes.find("\n\n") != std::string::npos && eventData(bytes).size() >= 1;
+    });
+    return client;
+}
+
+TEST(WeightService, WeightAndEventsFollowThePublications) {
+    WeightService service(settingsWith());
+    EXPECT_EQ(service.pageAddress(), "http://127.0.0.1:" + std::to_string(service.port()) + "/");
+
+    const test::HttpResponse before = httpGet(service.port(), "/weight");
+    EXPECT_EQ(before.status, 200);
+    EXPECT_EQ(before.header("Content-Type"), "application/json");
+    EXPECT_EQ(jsonField(before.body, "published"), "false");
+    EXPECT_EQ(jsonField(before.body, "version"), "\"1.2.3\"");
+
+    const auto stream = openStream(service.port());
+    EXPECT_TRUE(stream->received().find("text/event-stream") != std::string::npos);
+    EXPECT_NE(stream->received().find("\r\n\r\nretry: 3000\n\n"), std::string::npos);
+    ASSERT_EQ(eventData(stream->received()).size(), 1u) << "the state at the start";
+
+    service.listener().portChecked("COM1", true);
+    ASSERT_TRUE(stream->readUntil([](const std::string& b) { return eventData(b).size() == 2; }));
+    EXPECT_NE(stream->received().find("event: port\n"), std::string::npos);
+    EXPECT_EQ(jsonField(eventData(stream->received()).back(), "portOpen"), "true");
+
+    const struct {
+        char status;
+        std::string saved;
+        const char* isWeight;
+    } sequence[] = {{'E', "001250", "true"},
+                    {'M', "001300", "true"},
+                    {'O', "- - - - - -", "false"},
+                    {'-', "- - - - - -", "false"},
+                    {'D',
+                     "\x80"
+                     "12",
+                     "true"}};
+    std::size_t events = 2;
+    for (const auto& publication : sequence) {
+        publish(service, publication.status, publication.saved);
+        ++events;
+        ASSERT_TRUE(stream->readUntil(
+            [events](const std::string& b) { return eventData(b).size() == events; }));
+        const std::string event = eventData(stream->received()).back();
+        const std::string weight = httpGet(service.port(), "/weight").body;
+        for (const std::string& json : {event, weight}) {
+            EXPECT_EQ(jsonField(json, "status"), "\"" + std::string(1, publication.status) + "\"");
+            EXPECT_EQ(jsonField(json, "text"), test::jsonFieldText(publication.saved));
+            EXPECT_EQ(jsonField(json, "isWeight"), publication.isWeight);
+            EXPECT_EQ(jsonField(json, "port"), "\"COM1\"");
+            EXPECT_EQ(jsonField(json, "sequence"), std::to_string(events - 2));
+        }
+    }
+    EXPECT_NE(stream->received().find("id: 5\ndata: "), std::string::npos);
+}
+
+TEST(WeightService, PublicationsInQuickSuccessionGetAnEventEach) {
+    WeightService service(settingsWith());
+    const auto stream = openStream(service.port());
+    for (int i = 1; i <= 50; ++i) {
+        publish(service, 'E', std::to_string(100000 + i));
+    }
+    ASSERT_TRUE(stream->readUntil([](const std::string& b) { return eventData(b).size() == 51; }))
+        << eventData(stream->received()).size();
+    const auto data = eventData(stream->received());
+    for (int i = 1; i <= 50; ++i) {
+        EXPECT_EQ(jsonField(data[i], "text"),
+                  std::string("\"") + std::to_string(100000 + i) + "\"");
+    }
+}
+
+TEST(WeightService, BadRequestsGetTheirStatusAndAShortBody) {
+    HttpLimits limits;
+    limits.headerBytes = 2048;
+    limits.bodyBytes = 64;
+    WeightService service(settingsWith(limits));
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } rows[] = {
+        {"not HTTP", "HELLO\r\n\r\n", 400},
+        {"a broken request line", "GET /weight HTTP/9\r\n\r\n", 400},
+        {"a header without a colon", "GET /weight HTTP/1.1\r\n" + host + "Broken\r\n\r\n", 400},
+        {"a bad content length", "GET /weight HTTP/1.1\r\n" + host + "Content-Length: x\r\n\r\n",
+         400},
+        {"unknown path", "GET /nothing HTTP/1.1\r\n" + host + "\r\n", 404},
+        {"a write", "POST /weight HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}", 405},
+        {"a body too large",
+         "GET /weight HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n" +
+             std::string(100000, 'x'),
+         413},
+        {"a header too large",
+         "GET /weight HTTP/1.1\r\n" + host + "X-Big: " + std::string(4000, 'x') + "\r\n\r\n", 431},
+    };
+    for (const auto& row : rows) {
+        HttpClient client(service.port());
+        client.send(row.request);
+        const test::HttpResponse response = client.response();
+        EXPECT_EQ(response.status, row.status) << row.what << "\n" << client.received();
+        EXPECT_TRUE(response.body.starts_with(std::to_string(row.status) + " ")) << row.what;
+        EXPECT_LT(response.body.size(), 200u) << row.what;
+    }
+    // The service serves on after all of them.
+    EXPECT_EQ(httpGet(service.port(), "/weight").status, 200);
+    EXPECT_TRUE(waitUntil([&] { return service.openConnections() == 0; }));
+}
+
+TEST(WeightService, KeepAliveServesSeveralRequestsOnOneConnection) {
+    WeightService service(settingsWith());
+    HttpClient client(service.port());
+    for (const char* target : {"/weight", "/", "/nothing", "/weight"}) {
+        client.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const test::HttpResponse response = client.response();
+        EXPECT_EQ(response.status, std::string(target) == "/nothing" ? 404 : 200) << target;
+    }
+    EXPECT_FALSE(client.closed());
+}
+
+TEST(WeightService, CrossOriginReadsAllowedOrRefused) {
+    WeightService service(settingsWith({}, {"http://shop.example"}));
+    const test::HttpResponse allowed =
+        httpGet(service.port(), "/weight", "Origin: http://shop.example\r\n");
+    EXPECT_EQ(allowed.status, 200);
+    EXPECT_EQ(allowed.header("Access-Control-Allow-Origin"), "http://shop.example");
+    const test::HttpResponse refused =
+        httpGet(service.port(), "/weight", "Origin: http://other.example\r\n");
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.header("Access-Control-Allow-Origin"), std::nullopt);
+
+    HttpClient preflight(service.port());
+    preflight.send(
+        "OPTIONS /events HTTP/1.1\r\nHost: x\r\nOrigin: http://shop.example\r\n"
+        "Access-Control-Request-Method: GET\r\n"
+        "Access-Control-Request-Headers: last-event-id\r\n\r\n");
+    const test::HttpResponse answer = preflight.response();
+    EXPECT_EQ(answer.status, 204);
+    EXPECT_EQ(answer.header("Access-Control-Allow-Origin"), "http://shop.example");
+    EXPECT_EQ(answer.header("Access-Control-Allow-Headers"), "last-event-id");
+}
+
+TEST(WeightService, ConnectionsPastTheLimitAreRefusedWith503) {
+    HttpLimits limits;
+    limits.connections = 3;
+    WeightService service(settingsWith(limits));
+    std::vector<std::unique_ptr<HttpClient>> streams;
+    for (int i = 0; i < 3; ++i) {
+        streams.push_back(openStream(service.port()));
+    }
+    ASSERT_TRUE(waitUntil([&] { return service.openStreams() == 3; }));
+    const test::HttpResponse refused = httpGet(service.port(), "/weight");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("Retry-After"), "5");
+
+    streams.pop_back();  // a client leaves: its place is free again
+    ASSERT_TRUE(waitUntil([&] { return service.openConnections() == 2; }));
+    EXPECT_EQ(httpGet(service.port(), "/weight").status, 200);
+}
+
+// A client that sends half a request and then nothing is closed at the request deadline;
+// others are served meanwhile.
+TEST(WeightService, AStalledRequestIsClosedAndDelaysNoOne) {
+    HttpLimits limits;
+    limits.requestTimeout = 300ms;
+    WeightService service(settingsWith(limits));
+    HttpClient slow(service.port());
+    slow.send("GET /weight HTTP/1.1\r\nHo");
+    EXPECT_EQ(httpGet(service.port(), "/weight").status, 200);
+    EXPECT_TRUE(slow.closedWithin(10s));
+}
+
+// A stream whose client reads nothing: once what waits for it passes the bound it is dropped,
+// while a reading stream gets every event and publishing never waits.
+TEST(WeightService, AStalledStreamIsDroppedWhileOthersGoOn) {
+    HttpLimits limits;
+    limits.writeBufferBytes = 16 * 1024;
+    WeightService service(settingsWith(limits));
+    HttpClient stalled(service.port(), 4096);
+    stalled.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto reader = openStream(service.port());
+    ASSERT_TRUE(waitUntil([&] { return service.openStreams() == 2; }));
+
+    const std::string weight(6, '9');
+    int published = 0;
+    const bool dropped = waitUntil(
+        [&] {
+            for (int i = 0; i < 40; ++i, ++published) {
+                publish(service, 'E', weight);
+            }
+            reader->readUntil([&](const std::string& b) {
+                return eventData(b).size() == static_cast<std::size_t>(published) + 1;
+            });
+            return service.openStreams() == 1;
+        },
+        60s);
+    EXPECT_TRUE(dropped) << "published " << published;
+    EXPECT_FALSE(reader->closed());
+    EXPECT_EQ(eventData(reader->received()).size(), static_cast<std::size_t>(published) + 1);
+}
+
+TEST(WeightService, EventStreamsGetAKeepAliveComment) {
+    HttpLimits limits;
+    limits.keepAliveInterval = 100ms;
+    WeightService service(settingsWith(limits));
+    const auto stream = openStream(service.port());
+    EXPECT_TRUE(stream->readUntil(
+        [](const std::string& b) { return b.find("\n: keep-alive\n\n") != std::string::npos; }));
+}
+
+TEST(WeightService, TwoHundredStreamsEachGetEveryEvent) {
+    WeightService service(settingsWith());
+    std::vector<std::unique_ptr<HttpClient>> streams;
+    for (int i = 0; i < 200; ++i) {
+        streams.push_back(openStream(service.port()));
+    }
+    ASSERT_TRUE(waitUntil([&] { return service.openStreams() == 200; }));
+    publish(service, 'E', "000042");
+    for (const auto& stream : streams) {
+        ASSERT_TRUE(
+            stream->readUntil([](const std::string& b) { return eventData(b).size() == 2; }));
+        EXPECT_EQ(jsonField(eventData(stream->received()).back(), "text"), "\"000042\"");
+    }
+}
+
+TEST(WeightService, StartUpFailuresNameTheirCall) {
+    const WeightService first(settingsWith());
+    ServiceSettings taken = settingsWith();
+    taken.port = first.port();
+    try {
+        WeightService second(taken);
+        ADD_FAILURE() << "a port in use was taken again";
+    } catch (const ServeFailure& failure) {
+        EXPECT_EQ(failure.call(), "bind");
+        EXPECT_NE(failure.message().find("127.0.0.1:" + std::to_string(first.port())),
+                  std::string::npos)
+            << failure.message();
+    }
+    ServiceSettings badHost = settingsWith();
+    badHost.host = "no such host.invalid";
+    try {
+        WeightService unresolved(badHost);
+        ADD_FAILURE() << "an unknown host was served";
+    } catch (const ServeFailure& failure) {
+        EXPECT_EQ(failure.call(), "resolve") << failure.message();
+    }
+}
+
+}  // namespace
+}  // namespace tolvek
