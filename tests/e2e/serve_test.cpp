@@ -12,76 +12,22 @@
 #include <vector>
 
 #include "e2e/serve_run.h"
+#include "support/served_checks.h"
 
 namespace tolvek::e2e {
 namespace {
 
-using test::eventData;
 using test::HttpClient;
 using test::httpGet;
-using test::jsonField;
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-std::unique_ptr<HttpClient> openStream(std::uint16_t port, int receiveBuffer = 0) {
-    auto client = std::make_unique<HttpClient>(port, receiveBuffer);
-    client->send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    return client;
-}
-
-// The published events of a stream (port events left out), each one's data.
-std::vector<std::string> publishedEvents(const std::string& stream) {
-    std::vector<std::string> published;
-    for (const std::string& data : eventData(stream)) {
-        if (jsonField(data, "published") == "true" &&
-            (published.empty() ||
-             jsonField(published.back(), "sequence") != jsonField(data, "sequence"))) {
-            published.push_back(data);
-        }
-    }
-    return published;
-}
 
 TEST(Serve, WeightAndEventsMatchTheWeightFileStatusByStatus) {
     ServedProgram served;
-    const auto stream = openStream(served.port);
-    const struct {
-        const char* frame;
-        char status;
-        std::string file;
-        const char* isWeight;
-    } rows[] = {
-        {"E001250\r\n", 'E', "001250", "true"},       {"M001300\r\n", 'M', "001300", "true"},
-        {"O000000\r\n", 'O', "- - - - - -", "false"}, {"D001400\r\n", 'D', "001400", "true"},
-        {"F001500\r\n", 'F', "001500", "true"},
-    };
-    std::size_t count = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.frame);
-        ASSERT_TRUE(served.publishes(row.frame, row.file)) << served.log();
-        ++count;
-        // The service is told right after the file is replaced.
-        std::string weight;
-        ASSERT_TRUE(waitUntil([&] {
-            weight = httpGet(served.port, "/weight").body;
-            return jsonField(weight, "sequence") == std::to_string(count);
-        }));
-        ASSERT_TRUE(stream->readUntil([count](const std::string& b) {
-            return publishedEvents(b).size() == count;
-        })) << stream->received();
-        const std::string event = publishedEvents(stream->received()).back();
-        for (const std::string& json : {weight, event}) {
-            EXPECT_EQ(jsonField(json, "status"), quoted(std::string(1, row.status)));
-            EXPECT_EQ(jsonField(json, "text"), quoted(served.weight()));
-            EXPECT_EQ(jsonField(json, "isWeight"), row.isWeight);
-            EXPECT_EQ(jsonField(json, "port"), "\"com1\"");
-            EXPECT_EQ(jsonField(json, "portOpen"), "true");
-            EXPECT_EQ(jsonField(json, "version"), quoted(TOLVEK_VERSION_TEXT));
-            EXPECT_EQ(jsonField(json, "time").size(), 31u) << jsonField(json, "time");
-        }
-    }
+    test::expectEachStatusServed(
+        served.port,
+        [&served](const std::string& frame, const std::string& expected) {
+            return served.publishes(frame, expected);
+        },
+        [&served] { return served.weight(); }, TOLVEK_VERSION_TEXT);
     EXPECT_TRUE(served.program->running()) << served.log();
 }
 
@@ -107,44 +53,17 @@ TEST(Serve, OriginsAllowedAndRefused) {
 
 TEST(Serve, EachClassOfBadRequestGetsItsStatus) {
     ServedProgram served;
-    const struct {
-        const char* what;
-        std::string request;
-        int status;
-    } rows[] = {
-        {"malformed", "GET /weight HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
-        {"unknown path", "GET /secret HTTP/1.1\r\nHost: x\r\n\r\n", 404},
-        {"a write", "DELETE /weight HTTP/1.1\r\nHost: x\r\n\r\n", 405},
-        {"a large body", "GET /weight HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n", 413},
-        {"a large header",
-         "GET /weight HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(20000, 'c') + "\r\n\r\n", 431},
-    };
-    for (const auto& row : rows) {
-        HttpClient client(served.port);
-        client.send(row.request);
-        EXPECT_EQ(client.response().status, row.status) << row.what;
-    }
-    EXPECT_EQ(httpGet(served.port, "/weight").status, 200);
+    test::expectEachBadRequestAnswered(served.port);
 }
 
-// A client that never reads its stream and 200 readers: every frame is still published within
-// the ticks, and every reader gets its event.
 TEST(Serve, AStalledClientAndTwoHundredStreamsLeaveTheTicksPublishing) {
     ServedProgram served;
-    const auto stalled = openStream(served.port, 4096);
-    std::vector<std::unique_ptr<HttpClient>> streams;
-    for (int i = 0; i < 200; ++i) {
-        streams.push_back(openStream(served.port));
-    }
-    for (const std::string weight : {"000111", "000222", "000333"}) {
-        ASSERT_TRUE(served.publishes("E" + weight + "\r\n", weight)) << served.log();
-        for (const auto& stream : streams) {
-            ASSERT_TRUE(stream->readUntil([&weight](const std::string& b) {
-                const auto events = publishedEvents(b);
-                return !events.empty() && jsonField(events.back(), "text") == quoted(weight);
-            })) << stream->received();
-        }
-    }
+    test::expectStreamsFollowPastAStalledClient(
+        served.port,
+        [&served](const std::string& frame, const std::string& expected) {
+            return served.publishes(frame, expected);
+        },
+        {"000111", "000222", "000333"});
     EXPECT_TRUE(served.program->running()) << served.log();
 }
 

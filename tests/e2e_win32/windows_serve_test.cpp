@@ -13,19 +13,13 @@
 #include "e2e_win32/wine_session.h"
 #include "support/headless_browser.h"
 #include "support/http_client.h"
+#include "support/served_checks.h"
 #include "support/served_port.h"
 
 namespace tolvek::e2e {
 namespace {
 
-using test::eventData;
-using test::HttpClient;
 using test::httpGet;
-using test::jsonField;
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 // The program serving on a free port, COM1 at 8N1 (what Wine's pseudo-terminals carry).
 class WindowsServed {
@@ -51,60 +45,14 @@ class WindowsServed {
     std::uint16_t port = 0;
 };
 
-std::vector<std::string> publishedEvents(const std::string& stream) {
-    std::vector<std::string> published;
-    for (const std::string& data : eventData(stream)) {
-        if (jsonField(data, "published") == "true" &&
-            (published.empty() ||
-             jsonField(published.back(), "sequence") != jsonField(data, "sequence"))) {
-            published.push_back(data);
-        }
-    }
-    return published;
-}
-
-std::unique_ptr<HttpClient> openStream(std::uint16_t port, int receiveBuffer = 0) {
-    auto client = std::make_unique<HttpClient>(port, receiveBuffer);
-    client->send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    return client;
-}
-
 TEST(WindowsServe, WeightAndEventsMatchTheWeightFileAndOriginsAreJudged) {
     WindowsServed served({"--allow-origin", "http://shop.example"});
-    const auto stream = openStream(served.port);
-    const struct {
-        const char* frame;
-        char status;
-        std::string file;
-        const char* isWeight;
-    } rows[] = {
-        {"E001250\r\n", 'E', "001250", "true"},
-        {"M001300\r\n", 'M', "001300", "true"},
-        {"O000000\r\n", 'O', "- - - - - -", "false"},
-        {"D001400\r\n", 'D', "001400", "true"},
-    };
-    std::size_t count = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.frame);
-        ASSERT_TRUE(served.publishes(row.frame, row.file)) << served.wine.log();
-        ++count;
-        std::string weight;
-        ASSERT_TRUE(waitUntil([&] {
-            weight = httpGet(served.port, "/weight").body;
-            return jsonField(weight, "sequence") == std::to_string(count);
-        }));
-        ASSERT_TRUE(stream->readUntil([count](const std::string& b) {
-            return publishedEvents(b).size() == count;
-        })) << stream->received();
-        for (const std::string& json : {weight, publishedEvents(stream->received()).back()}) {
-            EXPECT_EQ(jsonField(json, "status"), quoted(std::string(1, row.status)));
-            EXPECT_EQ(jsonField(json, "text"), quoted(served.weight()));
-            EXPECT_EQ(jsonField(json, "isWeight"), row.isWeight);
-            EXPECT_EQ(jsonField(json, "port"), "\"com1\"");
-            EXPECT_EQ(jsonField(json, "portOpen"), "true");
-            EXPECT_EQ(jsonField(json, "version"), quoted(TOLVEK_VERSION));
-        }
-    }
+    test::expectEachStatusServed(
+        served.port,
+        [&served](const std::string& frame, const std::string& expected) {
+            return served.publishes(frame, expected);
+        },
+        [&served] { return served.weight(); }, TOLVEK_VERSION);
 
     const test::HttpResponse allowed =
         httpGet(served.port, "/weight", "Origin: http://shop.example\r\n");
@@ -116,41 +64,17 @@ TEST(WindowsServe, WeightAndEventsMatchTheWeightFileAndOriginsAreJudged) {
 
 TEST(WindowsServe, EachClassOfBadRequestGetsItsStatus) {
     WindowsServed served;
-    const struct {
-        const char* what;
-        std::string request;
-        int status;
-    } rows[] = {
-        {"malformed", "GET /weight HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
-        {"unknown path", "GET /secret HTTP/1.1\r\nHost: x\r\n\r\n", 404},
-        {"a write", "PUT /weight HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405},
-        {"a large body", "GET /weight HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n", 413},
-        {"a large header",
-         "GET /weight HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(20000, 'c') + "\r\n\r\n", 431},
-    };
-    for (const auto& row : rows) {
-        HttpClient client(served.port);
-        client.send(row.request);
-        EXPECT_EQ(client.response().status, row.status) << row.what;
-    }
+    test::expectEachBadRequestAnswered(served.port);
 }
 
 TEST(WindowsServe, AStalledClientAndTwoHundredStreamsLeaveTheTicksPublishing) {
     WindowsServed served;
-    const auto stalled = openStream(served.port, 4096);
-    std::vector<std::unique_ptr<HttpClient>> streams;
-    for (int i = 0; i < 200; ++i) {
-        streams.push_back(openStream(served.port));
-    }
-    for (const std::string weight : {"000111", "000222"}) {
-        ASSERT_TRUE(served.publishes("E" + weight + "\r\n", weight)) << served.wine.log();
-        for (const auto& stream : streams) {
-            ASSERT_TRUE(stream->readUntil([&weight](const std::string& b) {
-                const auto events = publishedEvents(b);
-                return !events.empty() && jsonField(events.back(), "text") == quoted(weight);
-            })) << stream->received();
-        }
-    }
+    test::expectStreamsFollowPastAStalledClient(
+        served.port,
+        [&served](const std::string& frame, const std::string& expected) {
+            return served.publishes(frame, expected);
+        },
+        {"000111", "000222"});
     EXPECT_TRUE(served.program->running()) << served.wine.log();
 }
 
