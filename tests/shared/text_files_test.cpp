@@ -15,6 +15,7 @@
 
 #include "base/failure.h"
 #include "shared/os_layer.h"
+#include "support/block_read.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -23,21 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// The whole file as readFileInBlocks hands it over, with the size of each block.
-struct BlockRead {
-    std::string bytes;
-    std::vector<std::size_t> blockSizes;
-};
-
-BlockRead readInBlocks(const std::string& path) {
-    BlockRead read;
-    readFileInBlocks(path, [&read](std::string_view block) {
-        read.bytes.append(block);
-        read.blockSizes.push_back(block.size());
-        return true;
-    });
-    return read;
-}
+using test::BlockRead;
+using test::readInBlocks;
 
 // `name` below `folder`, written with the layer's separator.
 std::string below(const std::string& folder, const std::string& name) {

@@ -20,6 +20,7 @@
 #include "platform/win32/text_files_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
+#include "support/block_read.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -50,21 +51,8 @@ std::string readThrough(const UniqueHandle& handle) {
     return std::string(block, got);
 }
 
-// The whole file as readFileInBlocks hands it over, with the size of each block.
-struct BlockRead {
-    std::string bytes;
-    std::vector<std::size_t> blockSizes;
-};
-
-BlockRead readInBlocks(const std::string& path) {
-    BlockRead read;
-    readFileInBlocks(path, [&read](std::string_view block) {
-        read.bytes.append(block);
-        read.blockSizes.push_back(block.size());
-        return true;
-    });
-    return read;
-}
+using test::BlockRead;
+using test::readInBlocks;
 
 // The configuration file's path is written with a doubled separator; Windows reduces it to
 // one, so the presence test, the creation and the reading all address the one file.
