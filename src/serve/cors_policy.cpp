@@ -3,8 +3,41 @@
 #include <algorithm>
 
 namespace tolvek {
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+// A Host header (port or not) that names this computer by a loopback name or address.
+bool namesLoopback(std::string_view host) {
+    if (host.empty()) {
+        return true;  // no name given, so none to have been pointed here
+    }
+    if (host.front() == '[') {
+        return host.substr(0, host.find(']') + 1) == "[::1]";
+    }
+    const std::string_view name = host.substr(0, host.find(':'));
+    if (equalIgnoringAsciiCase(name, "localhost")) {
+        return true;
+    }
+    return name.starts_with("127.") && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || c == '.';
+           });
+}
+
+}  // namespace
 
 OriginVerdict CorsPolicy::judge(const std::string_view* origin, std::string_view host) const {
+    if (loopbackOnly_ && !namesLoopback(host)) {
+        return OriginVerdict::ForeignHost;
+    }
     if (origin == nullptr) {
         return OriginVerdict::NoOrigin;
     }
@@ -13,11 +46,7 @@ OriginVerdict CorsPolicy::judge(const std::string_view* origin, std::string_view
     }
     // Origins are compared as browsers send them: scheme and host in lower case.
     const bool listed = std::any_of(allowed_.begin(), allowed_.end(), [origin](const auto& a) {
-        return a.size() == origin->size() &&
-               std::equal(a.begin(), a.end(), origin->begin(), [](char x, char y) {
-                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-                   return lower(x) == lower(y);
-               });
+        return equalIgnoringAsciiCase(a, *origin);
     });
     return listed ? OriginVerdict::Allowed : OriginVerdict::Refused;
 }

@@ -63,6 +63,12 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
         return reply;
     }
     const OriginVerdict verdict = cors.judge(request.origin, request.host);
+    if (verdict == OriginVerdict::ForeignHost) {
+        HttpReply reply = errorReply(403,
+                                     "this service answers to localhost and 127.0.0.1 "
+                                     "only");
+        return reply;
+    }
     if (verdict == OriginVerdict::Refused) {
         HttpReply reply = errorReply(403,
                                      "this origin may not read the service (see "

@@ -65,13 +65,21 @@ tcp::acceptor listen(asio::io_context& io, const ServiceSettings& settings) {
     fail(settings, call, error);
 }
 
+// Whether the service listens on this computer's loopback only: then it answers only to the
+// loopback names (see CorsPolicy).
+bool loopbackHost(const std::string& host) {
+    boost::system::error_code error;
+    const asio::ip::address address = asio::ip::make_address(host, error);
+    return error ? host == "localhost" : address.is_loopback();
+}
+
 }  // namespace
 
 struct WeightService::Running {
     explicit Running(ServiceSettings settings)
         : board(),
           server(io, listen(io, settings), settings.limits,
-                 CorsPolicy(std::move(settings.allowedOrigins)), board,
+                 CorsPolicy(std::move(settings.allowedOrigins), loopbackHost(settings.host)), board,
                  std::move(settings.version)),
           host(settings.host) {}
 

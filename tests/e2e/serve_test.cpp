@@ -43,7 +43,7 @@ TEST(Serve, OriginsAllowedAndRefused) {
     EXPECT_EQ(refused.header("Access-Control-Allow-Origin"), std::nullopt);
     HttpClient preflight(served.port);
     preflight.send(
-        "OPTIONS /weight HTTP/1.1\r\nHost: x\r\nOrigin: http://shop.example:8080\r\n"
+        "OPTIONS /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://shop.example:8080\r\n"
         "Access-Control-Request-Method: GET\r\n\r\n");
     const test::HttpResponse answer = preflight.response();
     EXPECT_EQ(answer.status, 204);

@@ -138,6 +138,39 @@ TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
     }
 }
 
+// Listening on the loopback, the service answers only to a Host that names the loopback: a
+// page whose own name was pointed at 127.0.0.1 (DNS rebinding) sends its name as the Host and
+// no Origin, and is refused. Listening elsewhere, any Host is answered.
+TEST(HttpRoutes, OnTheLoopbackOnlyLoopbackHostsAreAnswered) {
+    const ServedContent content{[] { return std::string("{\"x\":1}"); }, "<html></html>"};
+    const struct {
+        const char* host;
+        int loopbackStatus;
+    } rows[] = {
+        {"127.0.0.1:8123", 200},
+        {"127.0.0.1", 200},
+        {"localhost:8123", 200},
+        {"LocalHost:8123", 200},
+        {"[::1]:8123", 200},
+        {"127.1.2.3:8123", 200},
+        {"", 200},
+        {"evil.example:8123", 403},
+        {"localhost.evil.example", 403},
+        {"127.0.0.1.evil.example:8123", 403},
+        {"[::2]:8123", 403},
+        {"192.168.1.5:8123", 403},
+    };
+    for (const auto& row : rows) {
+        HttpRequestView request;
+        request.method = "GET";
+        request.target = "/weight";
+        request.host = row.host;
+        EXPECT_EQ(routeRequest(request, CorsPolicy({}, true), content).status, row.loopbackStatus)
+            << row.host;
+        EXPECT_EQ(routeRequest(request, CorsPolicy({}, false), content).status, 200) << row.host;
+    }
+}
+
 TEST(HttpReplyText, LengthCloseAndHead) {
     HttpReply reply = errorReply(404, "no");
     const std::string text = replyText(reply, false);

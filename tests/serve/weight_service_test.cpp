@@ -155,7 +155,7 @@ TEST(WeightService, KeepAliveServesSeveralRequestsOnOneConnection) {
     WeightService service(settingsWith());
     HttpClient client(service.port());
     for (const char* target : {"/weight", "/", "/nothing", "/weight"}) {
-        client.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        client.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         const test::HttpResponse response = client.response();
         EXPECT_EQ(response.status, std::string(target) == "/nothing" ? 404 : 200) << target;
     }
@@ -175,7 +175,7 @@ TEST(WeightService, CrossOriginReadsAllowedOrRefused) {
 
     HttpClient preflight(service.port());
     preflight.send(
-        "OPTIONS /events HTTP/1.1\r\nHost: x\r\nOrigin: http://shop.example\r\n"
+        "OPTIONS /events HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://shop.example\r\n"
         "Access-Control-Request-Method: GET\r\n"
         "Access-Control-Request-Headers: last-event-id\r\n\r\n");
     const test::HttpResponse answer = preflight.response();
@@ -221,7 +221,7 @@ TEST(WeightService, AStalledStreamIsDroppedWhileOthersGoOn) {
     limits.writeBufferBytes = 16 * 1024;
     WeightService service(settingsWith(limits));
     HttpClient stalled(service.port(), 4096);
-    stalled.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+    stalled.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const auto reader = openStream(service.port());
     ASSERT_TRUE(waitUntil([&] { return service.openStreams() == 2; }));
 

@@ -91,12 +91,12 @@ inline void expectEachBadRequestAnswered(std::uint16_t port) {
         int status;
     } rows[] = {
         {"malformed", "GET /weight HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
-        {"unknown path", "GET /secret HTTP/1.1\r\nHost: x\r\n\r\n", 404},
-        {"a delete", "DELETE /weight HTTP/1.1\r\nHost: x\r\n\r\n", 405},
-        {"a put", "PUT /weight HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405},
-        {"a large body", "GET /weight HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n", 413},
+        {"unknown path", "GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+        {"a delete", "DELETE /weight HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405},
+        {"a put", "PUT /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 405},
+        {"a large body", "GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000000\r\n\r\n", 413},
         {"a large header",
-         "GET /weight HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(20000, 'c') + "\r\n\r\n", 431},
+         "GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + std::string(20000, 'c') + "\r\n\r\n", 431},
     };
     for (const auto& row : rows) {
         HttpClient client(port);
