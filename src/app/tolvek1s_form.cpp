@@ -16,13 +16,14 @@ namespace {
 // could show.
 constexpr std::size_t kMostShownBytes = 1024;
 
-// Tells the listener, when the tick leaves (normally or by a failure), the port's name and
-// whether it is open.
+// Tells the listener the port's name and whether it is open: once the port is open, so that
+// the tick's publication comes with it, and when the tick leaves (normally or by a failure).
 class PortReport {
   public:
     PortReport(PublicationListener* listener, const TComPort& port)
         : listener_(listener), port_(port) {}
-    ~PortReport() {
+    ~PortReport() { tell(); }
+    void tell() const {
         if (listener_ != nullptr) {
             listener_->portChecked(port_.Port(), port_.Connected());
         }
@@ -94,6 +95,7 @@ void TTolvek1s::Timer1Timer() {
 
     ComPort1->setConnected(true);
     ComPort1->Open();
+    portReport.tell();
 
     if (live_) {
         tickSinceLiveFrame_ = true;

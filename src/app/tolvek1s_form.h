@@ -23,7 +23,8 @@
 // the tick before, stage 4 shows them, and stage 5 is left to the frames.
 //
 // A publication listener (FormPublishing::listener, --serve) is told of every save of the
-// weight file, and at the end of every tick, however it ended, of the port's name and state.
+// weight file, and of the port's name and state once the tick has opened the port (so that
+// what the tick publishes comes with it) and at the end of every tick, however it ended.
 
 #include <chrono>
 #include <memory>

@@ -6,8 +6,9 @@
 //
 // published:   the weight file now holds `saved`; status is the scale's status character that
 //              was saved (E M D F O), or '-' for the dash text of a silence (--dash-after)
-// portChecked: at the end of every tick, however it ended: the configured port's name and
-//              whether the port is open
+// portChecked: once the tick has opened the port (before what it publishes) and at the end of
+//              every tick, however it ended: the configured port's name and whether the port
+//              is open
 
 #include <chrono>
 #include <string_view>

@@ -38,9 +38,22 @@ class LineRecorder final : public LogFile {
     std::vector<std::string>& lines_;
 };
 
+// What a publication listener is told, in order: "port NAME open|closed" and "published S TEXT".
+class CallRecorder final : public PublicationListener {
+  public:
+    void published(const PublishedWeight& publication) noexcept override {
+        calls.push_back("published " + std::string(1, publication.status) + " " +
+                        std::string(publication.saved));
+    }
+    void portChecked(std::string_view portName, bool open) noexcept override {
+        calls.push_back("port " + std::string(portName) + (open ? " open" : " closed"));
+    }
+    std::vector<std::string> calls;
+};
+
 class PublishingOptionsTick : public ::testing::Test {
   protected:
-    void start(bool stableOnly, int dashAfterSeconds) {
+    void start(bool stableOnly, int dashAfterSeconds, PublicationListener* listener = nullptr) {
         PublishingOptions options;
         options.stableOnly = stableOnly;
         options.dashAfterSeconds = dashAfterSeconds;
@@ -50,7 +63,7 @@ class PublishingOptionsTick : public ::testing::Test {
                                         [] { return LocalTime{2026, 12, 15, 18, 40, 12, 345, 0}; });
         form = std::make_unique<TTolvek1s>(
             host, serial, osFiles, files, FormViews{},
-            FormPublishing{options, std::move(log), [this] { return now; }});
+            FormPublishing{options, std::move(log), listener, [this] { return now; }});
     }
     // One tick at `at` seconds after the start, with `bytes` arriving just before it; the
     // failure that left it, or "".
@@ -179,6 +192,22 @@ TEST_F(PublishingOptionsTick, WithoutOptionsASilenceChangesNothing) {
     }
     EXPECT_EQ(weightFile(), "001250");
     EXPECT_EQ(memo(), "001250");
+}
+
+// The listener hears of the open port before the tick's publication, so that a reader never
+// sees a weight with the port still unknown; and of the port again when the tick ends, a
+// failed one included.
+TEST_F(PublishingOptionsTick, TheListenerHearsOfThePortBeforeThePublication) {
+    CallRecorder listener;
+    start(false, 0, &listener);
+    ASSERT_EQ(tickAt(1, "E001250\r\n"), "");
+    EXPECT_EQ(listener.calls,
+              (std::vector<std::string>{"port com1 open", "published E 001250", "port com1 open"}));
+    listener.calls.clear();
+    serial.setAbsent(true);
+    form->ComPort1->Close();
+    EXPECT_NE(tickAt(2), "");
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"port com1 closed"});
 }
 
 }  // namespace
