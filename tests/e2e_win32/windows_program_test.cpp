@@ -12,8 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const char kMainWindowClientSize[] = "319x99";  // an outer 327x126 under Wine's metrics
-
 bool fileHolds(const WineSession& wine, const char* name, const std::string& bytes) {
     const std::string path = wine.driveC().file(name);
     return ::access(path.c_str(), F_OK) == 0 && readBytes(path) == bytes;
@@ -27,12 +25,13 @@ TEST(WindowsProgram, FirstStartCreatesTheConfigurationAndAnsweringTheMessageEnds
     ASSERT_TRUE(waitUntil([&] { return fileHolds(wine, "ConfigPorta.txt", "\r\n"); }, kFewTicks))
         << wine.log();
 
-    // Enter answers the newest message; each try waits up to a tick for the program to end.
+    // Enter answers the message (the window titled Tolvek1s that is not the main window: the
+    // list's order is not the stacking order); each try waits up to a tick for the end.
     bool ended = false;
     for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
-        const std::vector<std::string> windows = wine.windowsTitledTolvek1s();
-        if (windows.size() >= 2) {
-            wine.xdotool({"windowactivate", "--sync", windows.back(), "key", "Return"});
+        const std::vector<std::string> boxes = wine.boxesShown();
+        if (!boxes.empty()) {
+            wine.xdotool({"windowactivate", "--sync", boxes.back(), "key", "Return"});
         }
         ended = program->waitForExit(1500ms).has_value();
     }
@@ -52,7 +51,7 @@ TEST(WindowsProgram, PublishesWhatTheScaleSendsAndClosingEndsWithZero) {
 
     const std::vector<std::string> windows = wine.windowsTitledTolvek1s();
     ASSERT_EQ(windows.size(), 1u) << wine.log();
-    EXPECT_EQ(wine.clientSize(windows.front()), kMainWindowClientSize);
+    EXPECT_EQ(wine.clientSize(windows.front()), WineSession::kMainWindowClientSize);
 
     const struct {
         std::string frame;

@@ -58,7 +58,7 @@ using test::outputOf;
 
 class WineSession {
   public:
-    static constexpr char kMainWindowClientSize[] = "319x99";
+    static constexpr char kMainWindowClientSize[] = "319x99";  // an outer 327x126 under Wine
 
     WineSession() : sourceDir_(TOLVEK_SOURCE_DIR) {
         exe_ = fromEnvironment("TOLVEK_WINDOWS_EXE", windowsBuildDir() + "/src/tolvek1s.exe");
