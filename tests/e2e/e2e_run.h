@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "support/device_is_free.h"
+#include "support/pty_pair.h"
 #include "support/spawned_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -73,6 +75,21 @@ inline void writeConfig(const TempDir& dir, const std::string& bytes) {
     if (::rename(partial.c_str(), dir.file("ConfigPorta.txt").c_str()) != 0) {
         throw std::runtime_error("rename ConfigPorta.txt failed");
     }
+}
+
+// The program on COM1, a pseudo-terminal the test writes as the scale, with the configuration
+// mode:com1,4800,n,8,2 and `options` added. The line is made raw first, so that bytes written
+// before the program has set it up pass unchanged.
+inline LaunchPlan scaleLineLaunch(const TempDir& dir, const test::PtyPair& pty,
+                                  const std::vector<std::string>& options) {
+    termios raw{};
+    ::tcgetattr(pty.master(), &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(pty.master(), TCSANOW, &raw);
+    writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
+    LaunchPlan plan = programLaunch(dir, {"COM1=" + pty.slavePath()});
+    plan.args.insert(plan.args.end(), options.begin(), options.end());
+    return plan;
 }
 
 inline bool fileHolds(const TempDir& dir, const char* name, const std::string& bytes) {

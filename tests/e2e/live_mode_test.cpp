@@ -3,7 +3,6 @@
 // scale uses; a frame whose line end has not come yet waits for it.
 
 #include <sys/ioctl.h>
-#include <termios.h>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,7 @@ namespace {
 // The real program with --live on COM1, a pseudo-terminal written by the test as the scale.
 class LiveProgram {
   public:
-    LiveProgram() {
-        termios raw{};
-        ::tcgetattr(pty.master(), &raw);
-        ::cfmakeraw(&raw);  // bytes written before the program set its line pass unchanged
-        ::tcsetattr(pty.master(), TCSANOW, &raw);
-        writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
-        LaunchPlan plan = programLaunch(dir, {"COM1=" + pty.slavePath()});
-        plan.args.push_back("--live");
-        program.emplace(std::move(plan));
-    }
+    LiveProgram() { program.emplace(scaleLineLaunch(dir, pty, {"--live"})); }
     bool portHeld() const { return !deviceIsFree(pty.slavePath()); }
     std::string weight() const { return readBytes(dir.file("Peso.txt")); }
     std::string log() const { return readBytes(dir.file("program.log")); }

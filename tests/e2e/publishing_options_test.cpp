@@ -1,8 +1,6 @@
 // --stable-only, --dash-after and --log through the real program: COM1 is a pseudo-terminal
 // that the test writes as the scale, each write taken by a tick of its own.
 
-#include <termios.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,14 +25,7 @@ class OptionsProgram {
     explicit OptionsProgram(const TempDir& dir, test::PtyPair& pty,
                             const std::vector<std::string>& options)
         : dir_(dir), pty_(pty) {
-        termios raw{};
-        ::tcgetattr(pty.master(), &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(pty.master(), TCSANOW, &raw);
-        writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
-        LaunchPlan plan = programLaunch(dir, {"COM1=" + pty.slavePath()});
-        plan.args.insert(plan.args.end(), options.begin(), options.end());
-        process.emplace(plan);
+        process.emplace(scaleLineLaunch(dir, pty, options));
     }
     std::string weight() const { return readBytes(dir_.file("Peso.txt")); }
     std::string log() const { return readBytes(dir_.file("program.log")); }

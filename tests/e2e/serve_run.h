@@ -3,8 +3,6 @@
 // end-to-end tests of the HTTP service. It listens on a free port (--serve 0) and says which on
 // standard error ("tolvek1s: serving http://127.0.0.1:PORT/").
 
-#include <termios.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,15 +20,9 @@ using test::servedPort;
 class ServedProgram {
   public:
     explicit ServedProgram(std::vector<std::string> extraArgs = {}) {
-        termios raw{};
-        ::tcgetattr(pty.master(), &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(pty.master(), TCSANOW, &raw);
-        writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
-        LaunchPlan plan = programLaunch(dir, {"COM1=" + pty.slavePath()});
-        plan.args.insert(plan.args.end(), {"--serve", "0"});
-        plan.args.insert(plan.args.end(), extraArgs.begin(), extraArgs.end());
-        program.emplace(std::move(plan));
+        std::vector<std::string> options{"--serve", "0"};
+        options.insert(options.end(), extraArgs.begin(), extraArgs.end());
+        program.emplace(scaleLineLaunch(dir, pty, options));
         if (!waitUntil([this] { return servedPort(log()) != 0; }, kFewTicks)) {
             throw std::runtime_error("the program said no served address: " + log());
         }
