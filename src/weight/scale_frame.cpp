@@ -33,6 +33,15 @@ std::string_view weightText(std::string_view scaleText) {
     return scaleText.size() <= 1 ? std::string_view() : scaleText.substr(1, 6);
 }
 
+bool showsWeight(char status) {
+    for (const Status& candidate : kStatuses) {
+        if (candidate.code == status) {
+            return candidate.shows == Shows::weight;
+        }
+    }
+    return false;
+}
+
 std::optional<Publication> publicationFor(std::string_view scaleText) {
     const std::optional<char> status = statusChar(scaleText);
     if (!status) {

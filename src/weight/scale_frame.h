@@ -27,4 +27,7 @@ std::string_view weightText(std::string_view scaleText);
 // The returned text views `scaleText` or a constant.
 std::optional<Publication> publicationFor(std::string_view scaleText);
 
+// Whether `status` is one of those that give the weight (E, M, D, F).
+bool showsWeight(char status);
+
 }  // namespace tolvek

@@ -4,16 +4,9 @@
 #include <utility>
 
 #include "weight/publishing.h"
+#include "weight/scale_frame.h"
 
 namespace tolvek {
-
-namespace {
-
-bool isWeightStatus(char status) {
-    return status == 'E' || status == 'M' || status == 'D' || status == 'F';
-}
-
-}  // namespace
 
 WeightSaves::WeightSaves(const TextFiles& files, std::string weightPath, bool stableOnly,
                          std::unique_ptr<ChangeLog> log, PublicationListener* listener)
@@ -29,7 +22,7 @@ void WeightSaves::save(char status, std::string_view content) {
         log_->saved(status, content);
     }
     if (listener_ != nullptr) {
-        listener_->published(PublishedWeight{status, content, isWeightStatus(status),
+        listener_->published(PublishedWeight{status, content, showsWeight(status),
                                              std::chrono::system_clock::now()});
     }
 }
