@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ const char kInstalledProgram[] = "C:\\Program Files\\Tolvek1s\\tolvek1s.exe";
 const char kUninstaller[] = "C:\\Program Files\\Tolvek1s\\uninstall.exe";
 // A silent setup takes a few seconds under Wine; a loaded machine makes it slower.
 constexpr auto kSetupDeadline = 90s;
+// Keys that have not taken effect by then are sent again, up to kKeyAttempts times.
+constexpr auto kKeysTakeEffect = 15s;
+constexpr int kKeyAttempts = 4;
 // Offset of the show command in a shell link's header; 7 is SW_SHOWMINNOACTIVE.
 constexpr std::size_t kShowCommandOffset = 0x3C;
 constexpr char kShowMinimisedNotActive = 7;
@@ -271,37 +275,57 @@ TEST(Installer, PortPageRefusesALongPortNameAndWritesTheChosenLine) {
     reportSerialPorts(wine, {"COM10", "COM4"});
     writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
     const auto program = wine.startProgram(setupProgram());
+    const auto shows = [&](const std::string& title) { return !wine.windowsTitled(title).empty(); };
     // Each page names itself in the setup's title; its message boxes are titled alone. Keys go
-    // to a page only once it shows, so that none is lost while the next page is being built.
-    const auto keysTo = [&](const std::string& title, std::vector<std::string> names) {
-        std::vector<std::string> windows;
-        const bool shown = waitUntil(
-            [&] {
-                windows = wine.windowsTitled(title);
-                return !windows.empty();
-            },
-            kSetupDeadline);
-        EXPECT_TRUE(shown) << "no window titled " << title << "\n" << wine.log();
-        if (shown) {
-            names.insert(names.begin(), {"windowactivate", "--sync", windows.back(), "key"});
-            wine.xdotool(std::move(names));
+    // to a window once it shows, so that none is lost while the next page is being built, and
+    // again while `done` stays false: a loaded Wine may drop keys sent as a window activates,
+    // so each sequence leaves the same state when it is sent twice.
+    const auto keysTo = [&](const std::string& title, const std::vector<std::string>& keys,
+                            const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
+            std::string window;
+            waitUntil(
+                [&] {
+                    const std::vector<std::string> windows = wine.windowsTitled(title);
+                    window = windows.empty() ? "" : windows.back();
+                    return done() || !window.empty();
+                },
+                kSetupDeadline);
+            if (done()) {
+                return true;
+            }
+            if (window.empty()) {
+                break;
+            }
+            std::vector<std::string> args{"windowactivate", "--sync", window, "key"};
+            args.insert(args.end(), keys.begin(), keys.end());
+            wine.xdotool(std::move(args));
+            if (waitUntil(done, kKeysTakeEffect)) {
+                return true;
+            }
         }
-        return shown;
+        ADD_FAILURE() << "the keys sent to " << title << " took no effect\n" << wine.log();
+        return false;
     };
     const std::string page = "Tolvek1s Setup: ";
+    const std::string scalePort = page + "Scale port";
+    const std::string message = "Tolvek1s Setup";
     // Buttons by their access keys ("I &Agree", "&Next >", "&Install"), which work wherever
     // the page has put the focus.
-    ASSERT_TRUE(keysTo(page + "Licence", {"alt+a"}));
-    ASSERT_TRUE(keysTo(page + "Options", {"alt+n"}));
+    ASSERT_TRUE(keysTo(page + "Licence", {"alt+a"}, [&] { return shows(page + "Options"); }));
+    ASSERT_TRUE(keysTo(page + "Options", {"alt+n"}, [&] { return shows(scalePort); }));
     // The new settings, the first port listed: COM10, which is refused with a message.
-    ASSERT_TRUE(keysTo(page + "Scale port", {"alt+u", "alt+p", "Home", "alt+i"}));
-    ASSERT_TRUE(keysTo("Tolvek1s Setup", {"Return"})) << "no message about COM10";
-    ASSERT_TRUE(waitUntil([&] { return wine.windowsTitled("Tolvek1s Setup").empty(); }, kFewTicks));
+    ASSERT_TRUE(keysTo(scalePort, {"alt+u", "alt+p", "Home", "alt+i"}, [&] {
+        return shows(message);
+    })) << "no message about COM10";
+    ASSERT_TRUE(keysTo(message, {"Return"}, [&] { return !shows(message); }));
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
 
     // COM4, 9600, space, 5, 2: the second port and the ends of the lists; then install.
-    ASSERT_TRUE(keysTo(page + "Scale port", {"alt+p", "Down", "alt+r", "End", "alt+a", "End",
-                                             "alt+d", "Home", "alt+s", "End", "alt+i"}));
+    ASSERT_TRUE(keysTo(scalePort,
+                       {"alt+p", "Home", "Down", "alt+r", "End", "alt+a", "End", "alt+d", "Home",
+                        "alt+s", "End", "alt+i"},
+                       [&] { return !shows(scalePort); }));
     ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
     // Close, once the files are in place; each try waits a moment for the setup to end.
     for (int attempt = 0; attempt < 20 && !program->waitForExit(1500ms).has_value(); ++attempt) {
