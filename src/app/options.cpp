@@ -4,6 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "scale/byte_escapes.h"
+#include "weight/reply_pattern.h"
+
 namespace tolvek {
 namespace {
 
@@ -29,6 +32,13 @@ const FrameworkOption* findFrameworkOption(const FrameworkOptions& framework,
     return it == framework.options.end() ? nullptr : &*it;
 }
 
+// A part of the scale profile given on its own, as its option names it.
+struct ScalePart {
+    std::string_view option;
+    std::string ScaleProfile::*member;
+    std::optional<std::string> value;
+};
+
 class Parser {
   public:
     Parser(const std::vector<std::string>& args, const ProgramDefaults& defaults)
@@ -46,6 +56,9 @@ class Parser {
         if (result.ok() && !result.options.serve.allowedOrigins.empty() &&
             !result.options.serve.enabled) {
             result.error = "--allow-origin needs --serve";
+        }
+        if (result.ok()) {
+            result.error = resolveScale(result.options);
         }
         return result;
     }
@@ -76,6 +89,17 @@ class Parser {
         }
         if (ownSpelling && split.name == "allow-origin") {
             return takeAllowOrigin(split, options);
+        }
+        if (ownSpelling && split.name == "scale") {
+            return takeScale(split);
+        }
+        if (ownSpelling && split.name == "ask-every") {
+            return takeAskEvery(split, options);
+        }
+        for (ScalePart& part : scaleParts_) {
+            if (ownSpelling && split.name == part.option) {
+                return takeScalePart(split, part);
+            }
         }
         if (ownSpelling && !split.value) {
             if (split.name == "maximized") {
@@ -227,6 +251,84 @@ class Parser {
         return {};
     }
 
+    std::string takeScale(const Split& split) {
+        const std::optional<std::string> name = value(split);
+        if (!name || !findProfile(*name)) {
+            std::string names;
+            for (const ScaleProfile& profile : builtInProfiles()) {
+                names += (names.empty() ? "" : ", ") + profile.name;
+            }
+            return "--scale needs a scale profile: --scale PROFILE, one of " + names;
+        }
+        profileName_ = *name;
+        return {};
+    }
+
+    std::string takeScalePart(const Split& split, ScalePart& part) {
+        const std::optional<std::string> text = value(split);
+        if (!text) {
+            return "--" + std::string(part.option) + " needs a value (see --help)";
+        }
+        part.value = *text;
+        return {};
+    }
+
+    std::string takeAskEvery(const Split& split, Options& options) {
+        const std::optional<std::string> ms = value(split);
+        const bool digitsOnly = ms && !ms->empty() && ms->size() <= 7 &&
+                                std::all_of(ms->begin(), ms->end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+        if (!digitsOnly || std::stoi(*ms) < 100 || std::stoi(*ms) > 3600000) {
+            return "--ask-every needs a whole number of milliseconds from 100 to 3600000: "
+                   "--ask-every MS";
+        }
+        options.scale.askEveryMs = std::stoi(*ms);
+        return {};
+    }
+
+    // The profile --scale names (stream-status when only its parts are given), with the parts
+    // given on their own in place of its own; checked whole.
+    std::string resolveScale(Options& options) {
+        const bool partGiven = std::any_of(scaleParts_.begin(), scaleParts_.end(),
+                                           [](const ScalePart& part) { return part.value; });
+        if (profileName_.empty() && !partGiven) {
+            return options.scale.askEveryMs > 0 ? "--ask-every needs --scale or --request" : "";
+        }
+        ScaleProfile profile = *findProfile(profileName_.empty() ? "stream-status" : profileName_);
+        for (const ScalePart& part : scaleParts_) {
+            if (!part.value) {
+                continue;
+            }
+            const std::string option = "--" + std::string(part.option);
+            if (part.member == &ScaleProfile::frameEnd) {
+                const std::optional<std::string> end = frameEndFor(*part.value);
+                if (!end) {
+                    return option +
+                           " needs cr, lf, crlf, etx, line or bytes with escapes (\\xHH)";
+                }
+                profile.frameEnd = *end;
+            } else if (part.member == &ScaleProfile::pattern) {
+                profile.pattern = *part.value;
+            } else {
+                const std::optional<std::string> bytes = parseEscapes(*part.value);
+                if (!bytes) {
+                    return option +
+                           " takes bytes with the escapes \\r \\n \\t \\xHH and \\\\ only";
+                }
+                profile.*part.member = *bytes;
+            }
+        }
+        std::string patternError;
+        if (!ReplyPattern::compile(profile.pattern, patternError)) {
+            return "--pattern: " + patternError;
+        }
+        if (options.scale.askEveryMs > 0 && (!options.publishing.live || profile.request.empty())) {
+            return "--ask-every needs --live and a request (--scale ask-... or --request)";
+        }
+        options.scale.profile = profile;
+        return {};
+    }
+
     std::string takeFrameworkOption(const std::string& arg, const Split& split, Options& options) {
         const FrameworkOption* known = findFrameworkOption(defaults_.framework, split.name);
         if (known == nullptr || (!known->takesValue && split.value)) {
@@ -247,6 +349,13 @@ class Parser {
     std::size_t index_ = 0;
     bool maximized_ = false;
     bool minimized_ = false;
+
+    std::string profileName_;
+    std::vector<ScalePart> scaleParts_ = {
+        {"request", &ScaleProfile::request, {}}, {"frame-end", &ScaleProfile::frameEnd, {}},
+        {"pattern", &ScaleProfile::pattern, {}}, {"tare", &ScaleProfile::tare, {}},
+        {"zero", &ScaleProfile::zero, {}},
+    };
 };
 
 }  // namespace
@@ -288,10 +397,33 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "                       a status page) on HOST, 127.0.0.1 unless given\n"
         "  --allow-origin ORIGIN  let web pages from ORIGIN (e.g. http://shop.example)\n"
         "                       read the service; repeatable\n"
+        "  --scale PROFILE      read the scale by a profile (below): what to send it, where\n"
+        "                       its replies end, how to read them, its tare and zero\n"
+        "  --request BYTES      write BYTES to the scale once a tick (escapes \\r \\n \\t\n"
+        "                       \\xHH \\\\); \"\" sends nothing\n"
+        "  --frame-end END      replies end with cr, lf, crlf, etx, line (CR or LF) or\n"
+        "                       the escaped bytes END\n"
+        "  --pattern REGEX      read replies by REGEX, with named groups weight (needed),\n"
+        "                       sign, negative, unit, status, stable, unstable, over, under\n"
+        "  --tare BYTES, --zero BYTES  the scale's tare and zero commands\n"
+        "  --ask-every MS       with --live, write the request every MS milliseconds\n"
+        "                       (100 or more) instead of once a second\n"
         "  --maximized          start with the window maximised\n"
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"
         "  --help               print this help and exit\n";
+    text += "\nScale profiles (request -> reply end; tare, zero; usual line):\n";
+    for (const ScaleProfile& profile : builtInProfiles()) {
+        std::string line = "  " + profile.name;
+        line.resize(std::max<std::size_t>(line.size() + 2, 17), ' ');
+        line += (profile.request.empty() ? "streams" : "\"" + escapedBytes(profile.request) + "\"") +
+                " -> " + frameEndName(profile.frameEnd);
+        if (!profile.tare.empty()) {
+            line += "; \"" + escapedBytes(profile.tare) + "\", \"" + escapedBytes(profile.zero) + "\"";
+        }
+        text += line + "; " + profile.lineHint + "\n";
+    }
+    text += "Without --scale the scale's frames are read as always and nothing is written to it.\n";
     if (frameworkOptions) {
         text += "\n" + framework.name + "'s standard options work as well, e.g. " +
                 framework.examples + ".\n";

@@ -15,11 +15,20 @@
 //   --serve [HOST:]PORT  serve the last publication over HTTP on HOST (default 127.0.0.1);
 //                        PORT 0 takes any free port; an IPv6 host is written in brackets
 //   --allow-origin ORIGIN  let web pages from ORIGIN read the service (repeatable; needs --serve)
+//   --scale PROFILE      read the scale by a built-in profile (scale/scale_profile.h); each of
+//                        its parts can be given on its own: --request BYTES, --frame-end END,
+//                        --pattern REGEX, --tare BYTES, --zero BYTES (BYTES with escapes \r \n
+//                        \t \xHH \\); a part given without --scale changes stream-status
+//   --ask-every MS       in live mode, write the request every MS ms (100 or more) instead of
+//                        once a tick
 //   --version, --help
 // Options taking a value accept it as the next argument or after "=".
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "scale/scale_profile.h"
 
 namespace tolvek {
 
@@ -92,12 +101,21 @@ struct ServeOptions {
     bool operator==(const ServeOptions&) const = default;
 };
 
+// How the scale is read beyond the default; none: the weight frames as they always were, and
+// nothing is ever written to the line.
+struct ScaleOptions {
+    std::optional<ScaleProfile> profile;
+    int askEveryMs = 0;  // 0: the request goes once a tick
+    bool operator==(const ScaleOptions&) const = default;
+};
+
 struct Options {
     std::string dir;
     std::vector<PortOption> ports;
     ShowMode showMode = ShowMode::Normal;
     PublishingOptions publishing;
     ServeOptions serve;
+    ScaleOptions scale;
     bool version = false;
     bool help = false;
     // The window framework's own options, in the order given, values included.

@@ -19,6 +19,8 @@
 //   serialBackend   the serial ports, with the --port mappings
 //   endRequests     starts taking the system's end requests; a Failure naming the call when it
 //                   cannot
+//   wakeup          a wake-up for the window thread (the HTTP service's tare and zero); a
+//                   Failure naming the call when it cannot be made
 //   folderKind      what a --dir path names
 //   folderIdentity  the folder's identity for its running copy (canonical path, case-folded
 //                   where the file system ignores letter case)
@@ -26,7 +28,8 @@
 //                   Failure naming the call when the claim cannot be made
 //   removeStaleTemporaryFiles  the temporary files a killed run left beside `fileName`
 //   publicationService  the HTTP service of --serve, started and listening; none without the
-//                   option; a Failure naming the call when it cannot listen
+//                   option; a Failure naming the call when it cannot listen. `commands` (null
+//                   for none) takes the tare and zero its clients post
 //   formFiles       the two files' full paths in `dir`, the way this system writes them
 //   programFileName the program's file name, as "Application Error" names the module
 
@@ -42,6 +45,7 @@
 #include "app/publication_service.h"
 #include "app/tolvek1s_form.h"
 #include "base/text_files.h"
+#include "scale/scale_commands.h"
 #include "scale/serial_device.h"
 #include "weight/log_file.h"
 
@@ -63,6 +67,16 @@ class EndRequests {
     virtual void take() = 0;
 };
 
+// A wake-up one thread gives another: handle() becomes signalled (a readable descriptor, a set
+// event) once signal() has been called from any thread, and stays so until take().
+class Wakeup {
+  public:
+    virtual ~Wakeup() = default;
+    virtual std::intptr_t handle() const = 0;
+    virtual void signal() noexcept = 0;
+    virtual void take() = 0;
+};
+
 class ClaimedFolder {
   public:
     virtual ~ClaimedFolder() = default;
@@ -76,13 +90,14 @@ class Platform {
     virtual std::unique_ptr<LogFile> logFile(const std::string& path) const = 0;
     virtual std::unique_ptr<SerialBackend> serialBackend(std::vector<PortOption> ports) const = 0;
     virtual std::unique_ptr<EndRequests> endRequests() const = 0;
+    virtual std::unique_ptr<Wakeup> wakeup() const = 0;
     virtual FolderKind folderKind(const std::string& dir) const = 0;
     virtual std::string folderIdentity(const std::string& dir) const = 0;
     virtual std::unique_ptr<ClaimedFolder> claimFolder(const std::string& dir) const = 0;
     virtual void removeStaleTemporaryFiles(const std::string& dir,
                                            std::string_view fileName) const = 0;
     virtual std::unique_ptr<PublicationService> publicationService(
-        const ServeOptions& options) const = 0;
+        const ServeOptions& options, ScaleCommandRequests* commands) const = 0;
     virtual FormFiles formFiles(const std::string& dir) const = 0;
     virtual std::string programFileName() const = 0;
 };

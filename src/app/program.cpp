@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <optional>
 #include <ostream>
 
 #include "weight/change_log.h"
@@ -24,22 +25,50 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
             }
         });
     }
-    service_ = platform.publicationService(options.serve);
+    const std::optional<ScaleProfile>& profile = options.scale.profile;
+    const bool tare = profile && !profile->tare.empty();
+    const bool zero = profile && !profile->zero.empty();
+    if (tare || zero) {
+        wakeup_ = platform.wakeup();
+        commands_ = std::make_unique<CommandMailbox>(tare, zero,
+                                                     [wakeup = wakeup_.get()] { wakeup->signal(); });
+    }
+    if (options.publishing.live && options.scale.askEveryMs > 0) {
+        askTicks_ = windows.makeTicks([this] {
+            if (form_ != nullptr && form_->AskTimer != nullptr) {
+                application_.dispatchEvent([this] { form_->AskTimer->Tick(); });
+            }
+        });
+    }
+    service_ = platform.publicationService(options.serve, commands_.get());
     if (service_ != nullptr) {
         overflow << "tolvek1s: serving " << service_->pageAddress() << std::endl;
     }
     window_ = windows.makeWindow(
-        application_, WindowRequests{[this] { requestEnd(); }, [this] { endSession(); }});
+        application_, WindowRequests{[this] { requestEnd(); }, [this] { endSession(); },
+                                     [this](ScaleCommand command) { sendScaleCommand(command); }});
     const LogFileMaker logFile = [&platform](const std::string& path) {
         return platform.logFile(path);
     };
+    FormPublishing publishing{options.publishing,
+                              changeLogFor(options.publishing.logPath, logFile, overflow),
+                              service_ != nullptr ? &service_->listener() : nullptr};
+    publishing.scale = options.scale;
     form_ = std::make_unique<TTolvek1s>(
         *window_, *serial_, platform.textFiles(), platform.formFiles(options.dir),
-        FormViews{window_.get(), window_.get(), ticks_.get(), arrivals_.get()},
-        FormPublishing{options.publishing,
-                       changeLogFor(options.publishing.logPath, logFile, overflow),
-                       service_ != nullptr ? &service_->listener() : nullptr});
+        FormViews{window_.get(), window_.get(), ticks_.get(), arrivals_.get(), askTicks_.get()},
+        std::move(publishing));
     window_->setMemoModel(form_->Memo1.get());
+    if (tare || zero) {
+        window_->offerScaleCommands(tare, zero);
+        commandWatch_ = windows.makeWatch([this] {
+            wakeup_->take();
+            for (const ScaleCommand command : commands_->take()) {
+                sendScaleCommand(command);
+            }
+        });
+        commandWatch_->watch(wakeup_->handle());
+    }
 
     endRequests_ = platform.endRequests();
     endWatch_ = windows.makeWatch([this] {
@@ -51,6 +80,12 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
 
 Program::~Program() {
     shutDown();
+}
+
+void Program::sendScaleCommand(ScaleCommand command) {
+    if (form_ != nullptr) {
+        application_.dispatchEvent([this, command] { form_->sendScaleCommand(command); });
+    }
 }
 
 int Program::run() {
@@ -94,6 +129,7 @@ void Program::destroyForm() {
 // The end requests are told last that the ending is done: one that comes meanwhile or later,
 // until the process has exited, is absorbed.
 void Program::shutDown() {
+    commandWatch_.reset();
     endWatch_.reset();
     destroyForm();
     window_.reset();

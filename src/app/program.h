@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/command_mailbox.h"
 #include "app/options.h"
 #include "app/platform.h"
 #include "app/tolvek1s_form.h"
@@ -44,6 +45,9 @@ class Program {
     ArrivalWatch* arrivals() { return arrivals_.get(); }
 
   private:
+    // Tare or zero from the window or the HTTP service, on the window thread; a failure goes
+    // to an error box as a tick's does.
+    void sendScaleCommand(ScaleCommand command);
     void endSession();
     void destroyForm();
     void shutDown();
@@ -54,11 +58,15 @@ class Program {
     TApplication application_;
     std::unique_ptr<TimerDriver> ticks_;
     std::unique_ptr<ArrivalWatch> arrivals_;       // live mode only; outlives the form's port
+    std::unique_ptr<TimerDriver> askTicks_;        // live mode with --ask-every only
+    std::unique_ptr<Wakeup> wakeup_;               // a profile with tare or zero only
+    std::unique_ptr<CommandMailbox> commands_;     // outlives the service that fills it
     std::unique_ptr<PublicationService> service_;  // --serve only; outlives the form
     std::unique_ptr<ProgramWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<EndRequests> endRequests_;
     std::unique_ptr<ArrivalWatch> endWatch_;
+    std::unique_ptr<ArrivalWatch> commandWatch_;  // wakes for the service's commands
 };
 
 }  // namespace tolvek

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/failure.h"
+#include "scale/byte_escapes.h"
 #include "scale/config_stage.h"
 #include "weight/publishing.h"
 #include "weight/scale_frame.h"
@@ -55,14 +57,34 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& tex
       configReader_(textFiles),
       saves_(textFiles, files_.weightPath, publishing.options.stableOnly, std::move(publishing.log),
              publishing.listener),
+      tickFrames_(publishing.scale.profile ? publishing.scale.profile->frameEnd : std::string()),
       live_(views.arrivals != nullptr),
-      arrived_(kMostShownBytes) {
+      frames_(publishing.scale.profile ? publishing.scale.profile->frameEnd : std::string()),
+      arrived_(kMostShownBytes),
+      profile_(publishing.scale.profile) {
+    if (profile_) {
+        std::string error;
+        replies_ = ReplyPattern::compile(profile_->pattern, error);
+        if (!replies_) {
+            throw Failure("EScaleProfile", "Scale reply pattern: " + error);
+        }
+    }
     Label1 = std::make_unique<TLabel>(views.label);
     Memo1 = std::make_unique<TMemo>(views.memo);
     ComPort1 = std::make_unique<TComPort>(serial);
     ComPort1->setArrivalWatch(views.arrivals);
     Timer1 = std::make_unique<TTimer>(views.timer);
     Timer1->setOnTimer([this] { Timer1Timer(); });
+    if (live_ && views.askTimer != nullptr && profile_ && !profile_->request.empty() &&
+        publishing.scale.askEveryMs > 0) {
+        AskTimer = std::make_unique<TTimer>(views.askTimer);
+        AskTimer->setInterval(publishing.scale.askEveryMs);
+        AskTimer->setOnTimer([this] {
+            if (ComPort1->Connected()) {
+                askScale();
+            }
+        });
+    }
     if (publishing.options.dashAfterSeconds > 0) {
         dashTimer_ = std::make_unique<DashTimer>(
             std::chrono::seconds(publishing.options.dashAfterSeconds), std::move(publishing.clock));
@@ -72,6 +94,7 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& tex
 TTolvek1s::~TTolvek1s() {
     Memo1.reset();
     Label1.reset();
+    AskTimer.reset();
     Timer1.reset();
     ComPort1.reset();
 }
@@ -108,14 +131,46 @@ void TTolvek1s::Timer1Timer() {
 
         Label1->setCaption(ScaleText);
 
-        if (dashTimer_ != nullptr && tickFrames_.feed(ScaleText)) {
-            frameArrived();
+        if (profile_) {
+            if (const std::optional<std::string> frame = tickFrames_.feed(ScaleText)) {
+                frameArrived();
+                publishReply(*frame);
+            }
+        } else {
+            if (dashTimer_ != nullptr && tickFrames_.feed(ScaleText)) {
+                frameArrived();
+            }
+            publishingStage(ScaleText);
         }
-
-        publishingStage(ScaleText);
     }
 
     weightFileCheck(textFiles_, files_.weightPath);
+
+    if (profile_ && AskTimer == nullptr && !profile_->request.empty()) {
+        askScale();
+    }
+}
+
+void TTolvek1s::askScale() {
+    if (writer_.ask(*ComPort1, profile_->request)) {
+        tickFrames_.requestSent();
+        frames_.requestSent();
+    }
+}
+
+bool TTolvek1s::offers(ScaleCommand command) const {
+    return profile_ &&
+           !(command == ScaleCommand::Tare ? profile_->tare : profile_->zero).empty();
+}
+
+void TTolvek1s::sendScaleCommand(ScaleCommand command) {
+    if (!offers(command)) {
+        return;
+    }
+    const bool tare = command == ScaleCommand::Tare;
+    writer_.command(*ComPort1, tare ? profile_->tare : profile_->zero);
+    Memo1->setText(tare ? kTareSentText : kZeroSentText);
+    saves_.commandSent(tare ? 'T' : 'Z');
 }
 
 void TTolvek1s::ComPort1RxChar() {
@@ -127,7 +182,7 @@ void TTolvek1s::ComPort1RxChar() {
         // has passed: the file already holds it, and a scale streaming the same weight
         // tens of times a second then costs a save a tick, as in the default mode.
         if (*frame != lastLiveFrame_ || tickSinceLiveFrame_) {
-            publishingStage(*frame);
+            publishFrame(*frame);
             lastLiveFrame_ = *frame;
             tickSinceLiveFrame_ = false;
         }
@@ -143,6 +198,33 @@ void TTolvek1s::publishingStage(std::string_view scaleText) {
             saves_.save(status, Memo1->Text());
         }
     }
+}
+
+void TTolvek1s::publishFrame(std::string_view frame) {
+    if (profile_) {
+        publishReply(frame);
+    } else {
+        publishingStage(frame);
+    }
+}
+
+void TTolvek1s::publishReply(std::string_view reply) {
+    const ReplyReading reading = replies_->read(reply);
+    if (reading.kind == ReplyReading::Kind::TooWide) {
+        if (!tooWideTold_) {
+            tooWideTold_ = true;
+            throw Failure("EScaleReply", "The scale's weight " + reading.weight +
+                                             " needs more than six characters; nothing is "
+                                             "saved (reply \"" +
+                                             escapedBytes(reply) + "\")");
+        }
+        return;
+    }
+    if (reading.kind != ReplyReading::Kind::Reading) {
+        return;
+    }
+    tooWideTold_ = false;
+    publishingStage(std::string(1, reading.status) + reading.weight);
 }
 
 void TTolvek1s::frameArrived() {

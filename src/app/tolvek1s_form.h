@@ -22,12 +22,23 @@
 // a device gone that sent no notice) and takes the newest Height() bytes that arrived since
 // the tick before, stage 4 shows them, and stage 5 is left to the frames.
 //
+// With a scale profile (FormPublishing::scale) the frames are cut at the profile's frame end
+// and read by its pattern, in both modes: the newest whole reply a read completes is what is
+// published, mapped onto the statuses above (stable E, in motion M, over range O, under range
+// U); a reply with no weight, one that does not match and one whose weight is not a weight
+// publish nothing, and a weight too wide for six characters publishes nothing and is reported
+// once until a reply is read again. The profile's request is written at the end of every
+// tick (in live mode with --ask-every, by AskTimer instead), and its tare and zero on demand
+// (sendScaleCommand): Memo1 tells them and the change log gets a line. Without a profile the
+// form never writes to the port.
+//
 // A publication listener (FormPublishing::listener, --serve) is told of every save of the
 // weight file, and of the port's name and state once the tick has opened the port (so that
 // what the tick publishes comes with it) and at the end of every tick, however it ended.
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,10 +51,14 @@
 #include "app/timer.h"
 #include "scale/com_port.h"
 #include "scale/config_stage.h"
+#include "scale/scale_commands.h"
+#include "scale/scale_profile.h"
+#include "scale/scale_writer.h"
 #include "weight/change_log.h"
 #include "weight/dash_timer.h"
 #include "weight/line_frames.h"
 #include "weight/publication_listener.h"
+#include "weight/reply_pattern.h"
 #include "weight/weight_saves.h"
 
 namespace tolvek {
@@ -68,6 +83,8 @@ struct FormViews {
     TimerDriver* timer = nullptr;
     // Live mode: waits for the port's bytes and calls ComPort1RxChar when they arrive.
     ArrivalWatch* arrivals = nullptr;
+    // Live mode with --ask-every: the ticks of AskTimer, which writes the request.
+    TimerDriver* askTimer = nullptr;
 };
 
 // What the form publishes beyond the default, and what it uses for that.
@@ -88,7 +105,12 @@ struct FormPublishing {
     std::unique_ptr<ChangeLog> log;                           // the change log of --log, or none
     DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
     PublicationListener* listener = nullptr;  // told of each save and each tick's port; none
+    ScaleOptions scale;                       // how the scale is read and asked; none: frames
 };
+
+// What Memo1 shows once a command went to the scale.
+inline constexpr char kTareSentText[] = "Tara enviada";
+inline constexpr char kZeroSentText[] = "Zero enviado";
 
 class TTolvek1s {
   public:
@@ -117,18 +139,30 @@ class TTolvek1s {
     // as they arrive calls it for each frame it hands to publishingStage.
     void frameArrived();
 
+    // Writes the profile's bytes for `command` to the port; nothing when it has none.
+    // CEPortNotOpen on a closed port; the port's write failures leave it.
+    void sendScaleCommand(ScaleCommand command);
+    bool offers(ScaleCommand command) const;
+
+    // Writes the profile's request, unless an earlier one is still on its way.
+    void askScale();
+
     // The window's current outer height: the read count.
     int Height() const { return host_.outerHeight(); }
     const FormFiles& files() const { return files_; }
 
     std::unique_ptr<TComPort> ComPort1;
     std::unique_ptr<TTimer> Timer1;
+    std::unique_ptr<TTimer> AskTimer;  // live mode with --ask-every only
     std::unique_ptr<TMemo> Memo1;
     std::unique_ptr<TLabel> Label1;
 
   private:
     // Saves the dash text once no frame has come for the --dash-after time.
     void dashStage();
+    // A whole frame: through the profile's pattern when there is one, else as it came.
+    void publishFrame(std::string_view frame);
+    void publishReply(std::string_view reply);
 
     FormHost& host_;
     const TextFiles& textFiles_;
@@ -143,6 +177,10 @@ class TTolvek1s {
     RecentBytes arrived_;             // live mode: the newest bytes since the last tick
     std::string lastLiveFrame_;       // live mode: the frame published last
     bool tickSinceLiveFrame_ = true;  // a tick has come since it was published
+    std::optional<ScaleProfile> profile_;
+    std::optional<ReplyPattern> replies_;  // the profile's pattern
+    ScaleWriter writer_;
+    bool tooWideTold_ = false;  // a weight too wide was reported; no reply read since
 };
 
 }  // namespace tolvek

@@ -7,9 +7,13 @@
 //   showAtStart   shows it at its stored place and size, maximised or minimised
 //   setMemoModel  where the user's edits of the memo go; null to stop them
 //   leaveScreen   hides it, before the form goes
+//   offerScaleCommands  offers tare and/or zero: a context menu on the window ("Tare
+//                 Ctrl+T", "Zero Ctrl+0") and those shortcuts; without this call the window
+//                 has no such menu and the keys do nothing, and its size, its two components
+//                 and their places never change for it
 // WindowRequests: what the window asks of the program: `end` when it is closed (by the user,
 //   the form, the system), `endSession` when the session ends and the process may be ended
-//   as soon as the window has answered.
+//   as soon as the window has answered, `scaleCommand` when the user chose tare or zero.
 // WindowLayer:
 //   defaults           the command line's defaults and help on this system
 //   startShowMode      the show mode the program starts in, given the one asked for
@@ -44,6 +48,7 @@
 #include "app/options.h"
 #include "app/timer.h"
 #include "scale/arrival_watch.h"
+#include "scale/scale_commands.h"
 
 namespace tolvek {
 
@@ -52,11 +57,15 @@ class ProgramWindow : public FormHost, public LabelView, public MemoView {
     virtual void showAtStart(ShowMode mode) = 0;
     virtual void setMemoModel(TMemo* memo) = 0;
     virtual void leaveScreen() = 0;
+    // Offers the scale commands the profile has (a context menu on the window and keyboard
+    // shortcuts); chosen ones go to WindowRequests::scaleCommand. Not called: none offered.
+    virtual void offerScaleCommands(bool tare, bool zero) = 0;
 };
 
 struct WindowRequests {
     std::function<void()> end;
     std::function<void()> endSession;
+    std::function<void(ScaleCommand)> scaleCommand;
 };
 
 // Kept for as long as something is served.

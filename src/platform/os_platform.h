@@ -16,6 +16,7 @@
 #include "platform/os_text_files.h"
 #include "platform/serial_backend.h"
 #include "platform/stale_temporary_files.h"
+#include "platform/wakeups.h"
 #include "serve/weight_service.h"
 
 namespace tolvek {
@@ -29,6 +30,7 @@ class OsPlatform : public Platform {
     std::unique_ptr<SerialBackend> serialBackend(std::vector<PortOption> ports) const override {
         return createSerialBackend(std::move(ports));
     }
+    std::unique_ptr<Wakeup> wakeup() const override { return createWakeup(); }
     FolderKind folderKind(const std::string& dir) const override { return folderKindOf(dir); }
     std::string folderIdentity(const std::string& dir) const override {
         return tolvek::folderIdentity(dir);
@@ -41,8 +43,8 @@ class OsPlatform : public Platform {
         tolvek::removeStaleTemporaryFiles(dir, fileName);
     }
     std::unique_ptr<PublicationService> publicationService(
-        const ServeOptions& options) const override {
-        return weightServiceFor(options);
+        const ServeOptions& options, ScaleCommandRequests* commands) const override {
+        return weightServiceFor(options, commands);
     }
 
   private:

@@ -163,6 +163,7 @@ void TComPort::Open() {
         arrivalWatch_->watch(device_->arrivalHandle());
         watched_ = true;
     }
+    ++openings_;
     // A failure here leaves the port open and usable.
     device_->readModemStatus();
 }
@@ -194,6 +195,18 @@ std::string TComPort::ReadStr(std::int32_t count) {
         throw;
     }
     return queue_.take(static_cast<std::size_t>(count));
+}
+
+std::size_t TComPort::WriteStr(std::string_view bytes) {
+    if (!Connected()) {
+        throw EComPort(CEPortNotOpen, -24);
+    }
+    try {
+        return device_->writeAvailable(bytes);
+    } catch (const EComPortDeviceGone&) {
+        releaseDevice();
+        throw;
+    }
 }
 
 std::string TComPort::ReadArrived() {

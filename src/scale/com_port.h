@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scale/arrival_watch.h"
@@ -161,6 +162,15 @@ class TComPort {
     // A count of 0 or less reads nothing. CEPortNotOpen on a closed port.
     std::string ReadStr(std::int32_t count);
 
+    // Hands `bytes` to the device for sending without waiting; returns how many it took.
+    // CEPortNotOpen on a closed port, CE_WriteFailed; a device found gone closes the port
+    // before the error leaves.
+    std::size_t WriteStr(std::string_view bytes);
+    // Bytes written that the system has not sent yet; 0 on a closed port.
+    std::size_t UnsentBytes() const { return Connected() ? device_->unsentBytes() : 0; }
+    // How many times a device has been opened: tells a reopened line from the one before.
+    std::uint64_t openings() const { return openings_; }
+
     // Reading as bytes arrive: `watch` (null for none) is told when a device opens and before
     // it closes. Set it while the port is closed; it must outlive the port.
     void setArrivalWatch(ArrivalWatch* watch) { arrivalWatch_ = watch; }
@@ -188,6 +198,7 @@ class TComPort {
     ArrivalWatch* arrivalWatch_ = nullptr;
     bool watched_ = false;  // arrivalWatch_ watches the open device
     std::unique_ptr<SerialDevice> device_;
+    std::uint64_t openings_ = 0;
     ReceiveQueue queue_{1024};
     std::vector<char> readBuffer_;
     std::string port_ = "COM1";

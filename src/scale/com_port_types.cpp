@@ -64,6 +64,8 @@ const char* comExceptionText(TComExceptions kind) {
             return "ClearCommError function failed";
         case CE_ModemStatFailed:
             return "GetCommModemStatus function failed";
+        case CE_WriteFailed:
+            return "WriteFile function failed";
         case CEPortNotOpen:
             return "Port Not Open";
     }

@@ -42,6 +42,7 @@ enum TComExceptions {
     CE_SetupComFailed,
     CE_ClearComFailed,
     CE_ModemStatFailed,
+    CE_WriteFailed,
     CEPortNotOpen
 };
 

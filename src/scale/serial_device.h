@@ -2,7 +2,8 @@
 // The serial device beneath the scale port, one backend per OS.
 //
 // A backend opens a device by port name; the device applies queue sizes, the line and the
-// timeouts, reads what has arrived without waiting, and discards received bytes. Every failure
+// timeouts, reads what has arrived and writes what the program asks the scale without
+// waiting, and discards received bytes. Every failure
 // is raised as EComPort with the kind of the step and the system error number captured at
 // the failing call. Destroying a device releases it.
 
@@ -66,6 +67,13 @@ class SerialDevice {
     virtual void discardInput() = 0;
     // Discards unread and unsent bytes. CE_PurgeFailed; EComPortDeviceGone.
     virtual void purge() = 0;
+    // Hands `bytes` to the system for sending, as much as it takes now, never waiting longer
+    // than a short bound; returns how many it took (the rest is the caller's to send later).
+    // CE_WriteFailed; EComPortDeviceGone.
+    virtual std::size_t writeAvailable(std::span<const char> bytes) = 0;
+    // Bytes earlier writes handed over that the system has not sent yet; 0 when it cannot
+    // tell.
+    virtual std::size_t unsentBytes() const { return 0; }
 
     // Reading as bytes arrive. arrivalHandle: what the system signals once bytes have
     // arrived (a descriptor that turns readable, or an event that is set); -1 when the device

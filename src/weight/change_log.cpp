@@ -65,8 +65,15 @@ void ChangeLog::saved(char status, std::string_view saved) {
         return;
     }
     lastSaved_ = std::string(saved);
-    const std::optional<LogWriteFailure> failure =
-        file_->append(kLogHeader, logLine(now_(), status, saved));
+    append(logLine(now_(), status, saved));
+}
+
+void ChangeLog::commandSent(char status) {
+    append(logLine(now_(), status, {}));
+}
+
+void ChangeLog::append(const std::string& line) {
+    const std::optional<LogWriteFailure> failure = file_->append(kLogHeader, line);
     if (!failure) {
         told_.clear();
         return;

@@ -7,7 +7,8 @@
 //
 // time:   local time to the millisecond with the offset from UTC
 // status: the scale's status character that was saved (E M D F O), or '-' for the dash text
-//         saved because the scale fell silent (--dash-after)
+//         saved because the scale fell silent (--dash-after); T or Z, with an empty weight,
+//         for a tare or zero sent to the scale
 // weight: the saved bytes; a byte outside 0x20-0x7E, and the backslash, as \xHH (two upper-case
 //         hex digits), so that the line stays printable and reads back unambiguously; the
 //         field is quoted ("", quotes doubled) when it holds a comma or a quote, or begins or
@@ -51,8 +52,13 @@ class ChangeLog {
 
     // The weight file now holds `saved`, published for `status`.
     void saved(char status, std::string_view saved);
+    // A command went to the scale: a line with `status` (T tare, Z zero) and no weight, which
+    // leaves the weight a later save compares with as it was.
+    void commandSent(char status);
 
   private:
+    void append(const std::string& line);
+
     std::string path_;
     std::unique_ptr<LogFile> file_;
     std::ostream& errors_;

@@ -26,6 +26,12 @@ class WeightSaves {
 
     bool wanted(char status) const { return !(stableOnly_ && status == 'M'); }
     void save(char status, std::string_view content);
+    // A command went to the scale: the change log gets its line (T or Z).
+    void commandSent(char status) {
+        if (log_ != nullptr) {
+            log_->commandSent(status);
+        }
+    }
 
   private:
     const TextFiles& files_;

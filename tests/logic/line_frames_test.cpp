@@ -63,3 +63,52 @@ TEST(LineFrames, OverlongLineIsDropped) {
 
 }  // namespace
 }  // namespace tolvek
+
+namespace tolvek {
+namespace {
+
+// A profile's frame end: only that byte sequence ends a frame; a reply to a request begins one.
+TEST(LineFrames, GivenFrameEnd) {
+    const struct {
+        const char* what;
+        std::string end;
+        std::vector<std::string> pieces;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"CR LF keeps a lone CR", "\r\n", {"\r\nS S 1\r2\r", "\n"}, {"S S 1\r2"}},
+        {"ETX over pieces", "\x03", {"x\x03\n 1.2kg\r", "\n00\r\x03"}, {"\n 1.2kg\r\n00\r"}},
+        {"split end", "\r\n", {"\r\nA\r", "\nB\r", "\n"}, {"A", "B"}},
+        {"before the first end is no frame", "\r", {"12.5\rW1\r"}, {"W1"}},
+    };
+    for (const auto& c : cases) {
+        LineFrames frames(c.end);
+        std::vector<std::string> reported;
+        for (const std::string& piece : c.pieces) {
+            if (const std::optional<std::string> frame = frames.feed(piece)) {
+                reported.push_back(*frame);
+            }
+        }
+        EXPECT_EQ(reported, c.frames) << c.what;
+    }
+}
+
+TEST(LineFrames, AReplyToARequestBeginsAFrameUnlessBytesWait) {
+    LineFrames fresh("\r\n");
+    fresh.requestSent();
+    EXPECT_EQ(fresh.feed("S S 12.5 g\r\n"), std::optional<std::string>("S S 12.5 g"));
+
+    LineFrames midway("\r\n");
+    EXPECT_EQ(midway.feed("2.5 g"), std::nullopt);
+    midway.requestSent();  // bytes of a frame begun before are still waiting
+    EXPECT_EQ(midway.feed("\r\nS S 13.5 g\r\n"), std::optional<std::string>("S S 13.5 g"));
+    EXPECT_EQ(LineFrames("\r\n").feed("2.5 g\r\n"), std::nullopt);
+}
+
+TEST(LineFrames, OverlongFrameWithAGivenEndIsDropped) {
+    LineFrames frames("\r\n");
+    EXPECT_EQ(frames.feed("\r\n" + std::string(3 * kMostFrameBytes, 'x') + "\r"), std::nullopt);
+    EXPECT_EQ(frames.feed("\nW1\r\n"), std::optional<std::string>("W1"));
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -236,3 +236,80 @@ TEST(CommandLine, MalformedServeValuesAreRefused) {
 
 }  // namespace
 }  // namespace tolvek
+
+namespace tolvek {
+namespace {
+
+// A profile by name, its parts given on their own over it (or over stream-status), and the
+// default: no profile at all.
+TEST(CommandLine, ScaleProfileAndItsParts) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::optional<std::string> profile;  // the resolved profile's name
+        std::string request;
+        std::string frameEnd;
+        std::string tare;
+        int askEveryMs;
+    } cases[] = {
+        {"default", {}, std::nullopt, "", "", "", 0},
+        {"by name", {"--scale", "ask-SI"}, "ask-SI", "SI\r\n", "\r\n", "T\r\n", 0},
+        {"name in any case", {"--scale=ASK-q"}, "ask-Q", "Q\r\n", "\r\n", "T\r\n", 0},
+        {"request over the profile",
+         {"--scale", "ask-SI", "--request", "S\\r\\n", "--tare", ""},
+         "ask-SI", "S\r\n", "\r\n", "", 0},
+        {"part alone changes stream-status",
+         {"--request", "\\x05", "--frame-end", "etx"},
+         "stream-status", "\x05", "\x03", "", 0},
+        {"ask every in live mode",
+         {"--live", "--scale", "ask-W", "--ask-every", "250"},
+         "ask-W", "W", "\r", "T", 250},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.args, kLinuxProgram);
+        ASSERT_TRUE(line.ok()) << c.name << ": " << line.error;
+        const ScaleOptions& scale = line.options.scale;
+        ASSERT_EQ(scale.profile.has_value(), c.profile.has_value()) << c.name;
+        EXPECT_EQ(scale.askEveryMs, c.askEveryMs) << c.name;
+        if (scale.profile) {
+            EXPECT_EQ(scale.profile->name, *c.profile) << c.name;
+            EXPECT_EQ(scale.profile->request, c.request) << c.name;
+            EXPECT_EQ(scale.profile->frameEnd, c.frameEnd) << c.name;
+            EXPECT_EQ(scale.profile->tare, c.tare) << c.name;
+        }
+    }
+}
+
+TEST(CommandLine, MalformedScaleOptionsAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--scale", "mettler"}, "--scale needs a scale profile"},
+        {{"--scale"}, "--scale needs a scale profile"},
+        {{"--request", "W\\q"}, "--request takes bytes"},
+        {{"--frame-end", "\\q"}, "--frame-end needs"},
+        {{"--pattern", "(?<weight>[0-9]"}, "--pattern: not a valid regular expression"},
+        {{"--pattern", "^[0-9]+$"}, "--pattern: the pattern needs a group named weight"},
+        {{"--ask-every", "250"}, "--ask-every needs --scale or --request"},
+        {{"--scale", "ask-SI", "--ask-every", "250"}, "--ask-every needs --live"},
+        {{"--live", "--scale", "stream-ST", "--ask-every", "250"}, "--ask-every needs --live and a request"},
+        {{"--live", "--scale", "ask-SI", "--ask-every", "99"}, "from 100 to 3600000"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.args, kLinuxProgram);
+        EXPECT_NE(line.error.find(c.says), std::string::npos) << c.says << " / " << line.error;
+    }
+}
+
+TEST(CommandLine, HelpListsTheProfilesWithTheirBytes) {
+    const std::string help = helpText("tolvek1s", kLinuxProgram);
+    for (const char* line : {"  ask-SI         \"SI\\r\\n\" -> CR LF; \"T\\r\\n\", \"Z\\r\\n\"",
+                             "  ask-ESC-P      \"\\x1BP\" -> CR LF; \"\\x1BT\", \"\\x1BV\"",
+                             "  stream-status  streams -> CR or LF; as the scale is set"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+    }
+}
+
+}  // namespace
+}  // namespace tolvek

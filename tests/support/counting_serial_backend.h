@@ -19,10 +19,11 @@ struct DeviceCalls {
     int readAvailable = 0;
     int discardInput = 0;
     int purge = 0;
+    int writeAvailable = 0;
 
     int total() const {
         return open + setQueueSizes + applyLine + applyTimeouts + readModemStatus + readAvailable +
-               discardInput + purge;
+               discardInput + purge + writeAvailable;
     }
 };
 
@@ -61,6 +62,11 @@ class CountingDevice final : public SerialDevice {
         ++calls_.purge;
         inner_->purge();
     }
+    std::size_t writeAvailable(std::span<const char> bytes) override {
+        ++calls_.writeAvailable;
+        return inner_->writeAvailable(bytes);
+    }
+    std::size_t unsentBytes() const override { return inner_->unsentBytes(); }
 
   private:
     std::unique_ptr<SerialDevice> inner_;

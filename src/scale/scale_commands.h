@@ -1,0 +1,29 @@
+#pragma once
+// The commands the program can send the scale besides its request: tare and zero. Which bytes
+// each one is comes from the scale profile; a profile without them offers neither.
+//
+// ScaleCommandRequests: what a reader beside the program (the HTTP service) may ask for. The
+//   call comes from any thread and returns at once: NotAvailable when the profile has no such
+//   command, Queued once the command waits for the window thread, which writes it to the
+//   port within milliseconds (a failure there is reported as the port's failures are).
+
+#include <string_view>
+
+namespace tolvek {
+
+enum class ScaleCommand { Tare, Zero };
+
+enum class CommandAnswer { Queued, NotAvailable };
+
+// "tare" or "zero".
+constexpr std::string_view scaleCommandName(ScaleCommand command) {
+    return command == ScaleCommand::Tare ? "tare" : "zero";
+}
+
+class ScaleCommandRequests {
+  public:
+    virtual ~ScaleCommandRequests() = default;
+    virtual CommandAnswer request(ScaleCommand command) noexcept = 0;
+};
+
+}  // namespace tolvek
