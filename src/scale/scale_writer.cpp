@@ -4,8 +4,10 @@ namespace tolvek {
 
 bool ScaleWriter::ask(TComPort& port, std::string_view request) {
     forgetClosedLine(port);
+    // Bytes of an earlier request still to send go now, in place of a new request.
+    const bool earlierWaiting = !waiting_.empty();
     flush(port);
-    if (!waiting_.empty() || port.UnsentBytes() > 0) {
+    if (earlierWaiting || port.UnsentBytes() > 0) {
         return false;
     }
     waiting_ = request;

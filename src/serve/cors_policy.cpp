@@ -51,4 +51,18 @@ OriginVerdict CorsPolicy::judge(const std::string_view* origin, std::string_view
     return listed ? OriginVerdict::Allowed : OriginVerdict::Refused;
 }
 
+bool mayCommandScale(OriginVerdict verdict, bool peerLoopback) {
+    switch (verdict) {
+        case OriginVerdict::NoOrigin:
+        case OriginVerdict::SameOrigin:
+            return peerLoopback;
+        case OriginVerdict::Allowed:
+            return true;
+        case OriginVerdict::Refused:
+        case OriginVerdict::ForeignHost:
+            return false;
+    }
+    return false;
+}
+
 }  // namespace tolvek

@@ -147,6 +147,29 @@ TEST(ReplyPattern, WrittenByTheUser) {
     }
 }
 
+// The worked example of README's "Your own scale: writing a pattern".
+TEST(ReplyPattern, TheWorkedExampleReadsAsDocumented) {
+    std::string error;
+    const std::optional<ReplyPattern> pattern = ReplyPattern::compile(
+        "^WT:(?:(?<over>OVER)|(?<sign>[-+]) *(?<weight>[0-9.]+)(?<unit>[a-z]+) "
+        "(?:(?<stable>ST)|(?<unstable>US)))$",
+        error);
+    ASSERT_TRUE(pattern) << error;
+    const struct {
+        const char* frame;
+        char status;
+        std::string weight;
+    } cases[] = {{"WT:+  12.50kg ST", 'E', " 12.50"},
+                 {"WT:-   3.40kg US", 'M', " -3.40"},
+                 {"WT:OVER", 'O', ""}};
+    for (const auto& c : cases) {
+        const ReplyReading reading = pattern->read(c.frame);
+        EXPECT_EQ(reading.kind, ReplyReading::Kind::Reading) << c.frame;
+        EXPECT_EQ(reading.status, c.status) << c.frame;
+        EXPECT_EQ(reading.weight, c.weight) << c.frame;
+    }
+}
+
 TEST(ReplyPattern, RefusedWithTheReason) {
     const struct {
         const char* pattern;

@@ -1,0 +1,213 @@
+// The real program reading each kind of scale the simulator plays: recorded replies over a
+// pseudo-terminal and over TCP on the loopback, what reaches the line (nothing at all without a
+// profile), and tare and zero posted to the HTTP service.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "scale/byte_escapes.h"
+#include "scale/scale_profile.h"
+#include "support/http_client.h"
+#include "support/recorded_replies.h"
+#include "support/served_port.h"
+
+namespace tolvek::e2e {
+namespace {
+
+// The status and weight fields of each line of a change log, its header left out.
+std::vector<std::string> loggedFields(const std::string& log) {
+    std::vector<std::string> fields;
+    std::istringstream lines(log);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t comma = line.find(',');
+        if (comma != std::string::npos) {
+            fields.push_back(line.substr(comma + 1));
+        }
+    }
+    return fields;
+}
+
+// What the log shows for each of a profile's rows that saves, in order.
+std::vector<std::string> expectedFields(const std::vector<test::RecordedReply>& rows) {
+    std::vector<std::string> fields;
+    for (const test::RecordedReply& row : rows) {
+        const std::string saved = row.saved();
+        if (!saved.empty()) {
+            fields.push_back(std::string(1, row.status) + "," +
+                             (saved.front() == ' ' ? '"' + saved + '"' : saved));
+        }
+    }
+    return fields;
+}
+
+// A profile's recorded replies, one to a line with escapes, for the simulator's --replies.
+std::string repliesFile(const TempDir& dir, const std::vector<test::RecordedReply>& rows) {
+    std::string lines;
+    for (const test::RecordedReply& row : rows) {
+        lines += escapedBytes(row.reply) + "\n";
+    }
+    const std::string path = dir.file("replies.txt");
+    writeBytes(path, lines);
+    return path;
+}
+
+bool isStreaming(const std::string& profile) {
+    return findProfile(profile)->request.empty();
+}
+
+// The simulator playing `profile` with its recorded replies, on a pseudo-terminal or, with
+// `overTcp`, listening on the loopback; the program reading it by the same profile, with a
+// change log. A streaming scale is read in live mode, so that every frame is published.
+struct ProfileRun {
+    ProfileRun(const std::string& profile, bool overTcp, std::vector<std::string> simExtra = {},
+               const std::vector<std::string>& programExtra = {})
+        : rows(test::recordedRepliesOf(profile)) {
+        std::vector<std::string> simArgs{"--scale", profile, "--replies", repliesFile(dir, rows),
+                                         "--received", dir.file("received.bin")};
+        if (isStreaming(profile)) {
+            simArgs.insert(simArgs.end(), {"--rate", "4"});
+        }
+        if (overTcp) {
+            simArgs.insert(simArgs.end(), {"--listen", "127.0.0.1:0"});
+        }
+        simArgs.insert(simArgs.end(), simExtra.begin(), simExtra.end());
+        scale.emplace(simArgs);
+        writeConfig(dir, "mode:com1,9600,n,8,1\r\n");
+        LaunchPlan plan = programLaunch(dir, {"COM1=" + scale->device()});
+        plan.args.insert(plan.args.end(), {"--scale", profile, "--log", dir.file("log.csv")});
+        if (isStreaming(profile)) {
+            plan.args.push_back("--live");
+        }
+        plan.args.insert(plan.args.end(), programExtra.begin(), programExtra.end());
+        program.emplace(plan);
+    }
+    std::string programLog() const { return readBytes(dir.file("program.log")); }
+    std::vector<std::string> logged() const {
+        return ::access(dir.file("log.csv").c_str(), F_OK) == 0
+                   ? loggedFields(readBytes(dir.file("log.csv")))
+                   : std::vector<std::string>{};
+    }
+    // Whether the log's first lines are the rows that save, in order.
+    bool loggedEveryRow() {
+        const std::vector<std::string> expected = expectedFields(rows);
+        const bool whole = waitUntil([&] { return logged().size() >= expected.size(); }, 60s);
+        std::vector<std::string> first = logged();
+        first.resize(std::min(first.size(), expected.size()));
+        EXPECT_EQ(first, expected) << readBytes(dir.file("program.log"));
+        return whole && first == expected;
+    }
+    std::string received() const { return readBytes(dir.file("received.bin")); }
+
+    TempDir dir;
+    std::vector<test::RecordedReply> rows;
+    std::optional<Scale> scale;
+    std::optional<SpawnedProcess> program;
+};
+
+class ScaleProfileRun : public ::testing::TestWithParam<std::string> {};
+
+// Every profile's recorded replies (stable, in motion, over and under range, negative, too
+// wide, garbled) reach the weight file as the table says, through the real program.
+TEST_P(ScaleProfileRun, RecordedRepliesOverAPseudoTerminal) {
+    ProfileRun run(GetParam(), false);
+    EXPECT_TRUE(run.loggedEveryRow());
+    const std::string request = findProfile(GetParam())->request;
+    if (request.empty()) {
+        EXPECT_EQ(run.received(), "");  // a streaming scale is never written to
+    } else {
+        EXPECT_EQ(run.received().substr(0, 2 * request.size()), request + request);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProfile, ScaleProfileRun,
+                         ::testing::Values("stream-status", "ask-W", "ask-SI", "ask-Q", "ask-IP",
+                                           "ask-W-CR", "ask-ESC-P", "stream-STX", "stream-ST"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Over TCP, with each reply cut in two reads, the same; a scale that goes away is reported as
+// the port is, and the program reconnects once it is back.
+TEST(ScaleOverTcp, RepliesCutInTwoReadsThenReconnects) {
+    ProfileRun run("ask-SI", true, {"--split-gap", "300"});
+    EXPECT_TRUE(run.loggedEveryRow());
+}
+
+// POST `target` to the program's service, with `headers`; the status answered.
+int post(std::uint16_t port, const std::string& target, const std::string& headers = "") {
+    test::HttpClient client(port);
+    client.send("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                "\r\n" + headers + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    return client.response().status;
+}
+
+// Tare and zero posted from this computer reach the line at once and are logged; a page of
+// another site is refused and nothing is written; a profile without them answers 409.
+TEST(ScaleCommands, PostedTareAndZeroReachTheLine) {
+    ProfileRun run("ask-SI", false, {}, {"--serve", "0"});
+    ASSERT_TRUE(waitUntil([&] { return test::servedPort(run.programLog()) != 0; }, kFewTicks));
+    const std::uint16_t port = test::servedPort(run.programLog());
+    const auto receivedHolds = [&](const std::string& bytes) {
+        return waitUntil([&] { return run.received().find(bytes) != std::string::npos; },
+                         kFewTicks);
+    };
+    EXPECT_EQ(post(port, "/tare", "Origin: http://evil.example\r\n"), 403);
+    EXPECT_EQ(post(port, "/tare"), 202);
+    EXPECT_TRUE(receivedHolds("T\r\n"));
+    EXPECT_EQ(post(port, "/zero"), 202);
+    EXPECT_TRUE(receivedHolds("Z\r\n"));
+    const std::string received = run.received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), 'T'), 1);  // the refused one never went
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string> fields = run.logged();
+            return std::find(fields.begin(), fields.end(), "T,") != fields.end() &&
+                   std::find(fields.begin(), fields.end(), "Z,") != fields.end();
+        },
+        kFewTicks));
+
+    ProfileRun streaming("stream-ST", false, {}, {"--serve", "0"});
+    ASSERT_TRUE(
+        waitUntil([&] { return test::servedPort(streaming.programLog()) != 0; }, kFewTicks));
+    EXPECT_EQ(post(test::servedPort(streaming.programLog()), "/tare"), 409);
+}
+
+// Without a profile nothing is ever written to the line, whatever the options.
+TEST(ScaleLine, DefaultWritesNothing) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--live", "--stable-only", "--dash-after", "3"}}) {
+        TempDir dir;
+        test::PtyPair pty;
+        SpawnedProcess program(scaleLineLaunch(dir, pty, options));
+        for (const std::string weight : {"001250", "001260", "001270"}) {
+            // Sent again until published: in live mode the first frame only ends a line.
+            bool published = false;
+            for (int attempt = 0; attempt < 10 && !published; ++attempt) {
+                pty.write("E" + weight + "\r\n");
+                published = waitUntil([&] { return fileHolds(dir, "Peso.txt", weight); }, 1500ms);
+            }
+            EXPECT_TRUE(published) << weight;
+        }
+        pollfd written{pty.master(), POLLIN, 0};
+        EXPECT_EQ(::poll(&written, 1, 0), 0) << "the program wrote to the line";
+    }
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
