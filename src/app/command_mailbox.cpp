@@ -7,6 +7,9 @@ CommandAnswer CommandMailbox::request(ScaleCommand command) noexcept {
     if (!(tare ? offersTare_ : offersZero_)) {
         return CommandAnswer::NotAvailable;
     }
+    if (!portOpen_.load()) {
+        return CommandAnswer::PortClosed;
+    }
     (tare ? tareWaiting_ : zeroWaiting_).store(true);
     wake_();
     return CommandAnswer::Queued;

@@ -1,9 +1,10 @@
 #pragma once
 // Where the tare and zero asked for from another thread (the HTTP service) wait for the
 // window thread. request() answers at once: NotAvailable for a command the scale profile does
-// not have, Queued otherwise, marking it waiting (one of each waits at most: asking again
-// before it went changes nothing) and waking the window thread. take() (window thread) hands
-// over the waiting commands, tare first.
+// not have, PortClosed while the window thread last found the port closed (portChecked),
+// Queued otherwise, marking it waiting (one of each waits at most: asking again before it
+// went changes nothing) and waking the window thread. take() (window thread) hands over the
+// waiting commands, tare first.
 
 #include <atomic>
 #include <functional>
@@ -21,6 +22,7 @@ class CommandMailbox final : public ScaleCommandRequests {
 
     CommandAnswer request(ScaleCommand command) noexcept override;
     std::vector<ScaleCommand> take();
+    void portChecked(bool open) { portOpen_.store(open); }
 
   private:
     const bool offersTare_;
@@ -28,6 +30,7 @@ class CommandMailbox final : public ScaleCommandRequests {
     const std::function<void()> wake_;
     std::atomic<bool> tareWaiting_{false};
     std::atomic<bool> zeroWaiting_{false};
+    std::atomic<bool> portOpen_{false};
 };
 
 }  // namespace tolvek

@@ -412,7 +412,7 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"
         "  --help               print this help and exit\n";
-    text += "\nScale profiles (request -> reply end; tare, zero; usual line):\n";
+    text += "\nScale profiles:\n  (what is sent -> where a reply ends; tare, zero; the usual line)\n";
     for (const ScaleProfile& profile : builtInProfiles()) {
         std::string line = "  " + profile.name;
         line.resize(std::max<std::size_t>(line.size() + 2, 17), ' ');

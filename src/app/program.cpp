@@ -6,6 +6,28 @@
 #include "weight/change_log.h"
 
 namespace tolvek {
+namespace {
+
+// Tells the command mailbox (none: nothing) whether the port is open when a tick or an arrival
+// leaves, before a failure it raised opens a box that would hold it up.
+class PortStateOnLeave {
+  public:
+    PortStateOnLeave(CommandMailbox* mailbox, const TComPort& port)
+        : mailbox_(mailbox), port_(port) {}
+    ~PortStateOnLeave() {
+        if (mailbox_ != nullptr) {
+            mailbox_->portChecked(port_.Connected());
+        }
+    }
+    PortStateOnLeave(const PortStateOnLeave&) = delete;
+    PortStateOnLeave& operator=(const PortStateOnLeave&) = delete;
+
+  private:
+    CommandMailbox* mailbox_;
+    const TComPort& port_;
+};
+
+}  // namespace
 
 Program::Program(const Options& options, Platform& platform, WindowLayer& windows,
                  std::ostream& overflow)
@@ -15,13 +37,19 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
       application_(windows.boxes(), overflow),
       ticks_(windows.makeTicks([this] {
           if (form_ != nullptr) {
-              application_.dispatchTick(*form_->Timer1);
+              application_.dispatchEvent([this] {
+                  const PortStateOnLeave tell(commands_.get(), *form_->ComPort1);
+                  form_->Timer1->Tick();
+              });
           }
       })) {
     if (options.publishing.live) {
         arrivals_ = windows.makeWatch([this] {
             if (form_ != nullptr) {
-                application_.dispatchEvent([this] { form_->ComPort1RxChar(); });
+                application_.dispatchEvent([this] {
+                    const PortStateOnLeave tell(commands_.get(), *form_->ComPort1);
+                    form_->ComPort1RxChar();
+                });
             }
         });
     }

@@ -4,8 +4,10 @@
 //
 // ScaleCommandRequests: what a reader beside the program (the HTTP service) may ask for. The
 //   call comes from any thread and returns at once: NotAvailable when the profile has no such
-//   command, Queued once the command waits for the window thread, which writes it to the
-//   port within milliseconds (a failure there is reported as the port's failures are).
+//   command, PortClosed while the scale's port is not open (the command is dropped: a tare
+//   must not reach the scale long after it was asked for), Queued once the command waits for
+//   the window thread, which writes it to the port within milliseconds (a failure there is
+//   reported as the port's failures are).
 
 #include <string_view>
 
@@ -13,7 +15,7 @@ namespace tolvek {
 
 enum class ScaleCommand { Tare, Zero };
 
-enum class CommandAnswer { Queued, NotAvailable };
+enum class CommandAnswer { Queued, NotAvailable, PortClosed };
 
 // "tare" or "zero".
 constexpr std::string_view scaleCommandName(ScaleCommand command) {

@@ -3,9 +3,10 @@
 namespace tolvek {
 namespace {
 
-constexpr char kAllowedMethods[] = "GET, HEAD, OPTIONS";
+constexpr char kReadMethods[] = "GET, HEAD, OPTIONS";
+constexpr char kCommandMethods[] = "POST, OPTIONS";
 
-enum class Resource { None, StatusPage, Weight, Events };
+enum class Resource { None, StatusPage, Weight, Events, Tare, Zero };
 
 Resource resourceAt(std::string_view target) {
     const std::string_view path = target.substr(0, target.find('?'));
@@ -18,31 +19,67 @@ Resource resourceAt(std::string_view target) {
     if (path == "/events") {
         return Resource::Events;
     }
+    if (path == "/tare") {
+        return Resource::Tare;
+    }
+    if (path == "/zero") {
+        return Resource::Zero;
+    }
     return Resource::None;
 }
 
-void addCommonHeaders(HttpReply& reply, OriginVerdict verdict, const HttpRequestView& request) {
-    reply.add("Cache-Control", "no-store");
-    reply.add("X-Content-Type-Options", "nosniff");
+bool commandsTheScale(Resource resource) {
+    return resource == Resource::Tare || resource == Resource::Zero;
+}
+
+// Access-Control-Allow-Origin for an allowed origin, so that its page may read the answer.
+void addCorsHeaders(HttpReply& reply, OriginVerdict verdict, const HttpRequestView& request) {
     if (verdict == OriginVerdict::Allowed) {
         reply.add("Access-Control-Allow-Origin", std::string(*request.origin));
     }
     reply.add("Vary", "Origin");
 }
 
-HttpReply preflight(const HttpRequestView& request, OriginVerdict verdict) {
+void addCommonHeaders(HttpReply& reply, OriginVerdict verdict, const HttpRequestView& request) {
+    reply.add("Cache-Control", "no-store");
+    reply.add("X-Content-Type-Options", "nosniff");
+    addCorsHeaders(reply, verdict, request);
+}
+
+HttpReply preflight(const HttpRequestView& request, OriginVerdict verdict, bool command) {
     HttpReply reply;
     reply.status = 204;
-    reply.add("Allow", kAllowedMethods);
+    reply.add("Allow", command ? kCommandMethods : kReadMethods);
     addCommonHeaders(reply, verdict, request);
     if (verdict == OriginVerdict::Allowed) {
-        reply.add("Access-Control-Allow-Methods", "GET, HEAD");
+        reply.add("Access-Control-Allow-Methods", command ? "POST" : "GET, HEAD");
         if (!request.preflightHeaders.empty()) {
-            // Headers change nothing here (the service is read-only): those asked for pass.
+            // No request header changes what the service does: those asked for pass.
             reply.add("Access-Control-Allow-Headers", std::string(request.preflightHeaders));
         }
         reply.add("Access-Control-Max-Age", "600");
     }
+    return reply;
+}
+
+HttpReply commandReply(const HttpRequestView& request, OriginVerdict verdict, ScaleCommand command,
+                       ScaleCommandRequests* commands) {
+    const std::string name(scaleCommandName(command));
+    const CommandAnswer answer =
+        commands == nullptr ? CommandAnswer::NotAvailable : commands->request(command);
+    if (answer != CommandAnswer::Queued) {
+        HttpReply reply =
+            answer == CommandAnswer::NotAvailable
+                ? errorReply(409, "this scale profile has no " + name + " command")
+                : errorReply(503, "the scale's port is not open; nothing was sent");
+        addCorsHeaders(reply, verdict, request);
+        return reply;
+    }
+    HttpReply reply;
+    reply.status = 202;
+    addCommonHeaders(reply, verdict, request);
+    reply.add("Content-Type", "application/json");
+    reply.body = "{\"command\":\"" + name + "\",\"accepted\":true}\n";
     return reply;
 }
 
@@ -52,14 +89,22 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
                        const ServedContent& content) {
     const Resource resource = resourceAt(request.target);
     if (resource == Resource::None) {
-        return errorReply(404, "no such resource; try /, /weight or /events");
+        return errorReply(404, "no such resource; try /, /weight, /events, /tare or /zero");
     }
+    const bool command = commandsTheScale(resource);
+    const bool options = request.method == "OPTIONS";
     const bool get = request.method == "GET" || request.method == "HEAD";
-    if (!get && request.method != "OPTIONS") {
+    const bool post = request.method == "POST";
+    if (command && !post && !options) {
+        HttpReply reply = errorReply(405, "this command takes POST (and OPTIONS)");
+        reply.add("Allow", kCommandMethods);
+        return reply;
+    }
+    if (!command && !get && !options) {
         HttpReply reply = errorReply(405,
-                                     "the service is read-only; it takes GET, HEAD and "
+                                     "this resource is read-only; it takes GET, HEAD and "
                                      "OPTIONS");
-        reply.add("Allow", kAllowedMethods);
+        reply.add("Allow", kReadMethods);
         return reply;
     }
     const OriginVerdict verdict = cors.judge(request.origin, request.host);
@@ -71,13 +116,23 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
     }
     if (verdict == OriginVerdict::Refused) {
         HttpReply reply = errorReply(403,
-                                     "this origin may not read the service (see "
+                                     "this origin may not use the service (see "
                                      "--allow-origin)");
         reply.add("Vary", "Origin");
         return reply;
     }
-    if (!get) {
-        return preflight(request, verdict);
+    if (options) {
+        return preflight(request, verdict, command);
+    }
+    if (command) {
+        if (!mayCommandScale(verdict, request.peerLoopback)) {
+            return errorReply(403,
+                              "only this computer, or a page of an allowed origin, may "
+                              "command the scale (see --allow-origin)");
+        }
+        return commandReply(request, verdict,
+                            resource == Resource::Tare ? ScaleCommand::Tare : ScaleCommand::Zero,
+                            content.commands);
     }
 
     HttpReply reply;
@@ -101,6 +156,8 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
             reply.eventStream = true;              // for HEAD: its headers, then the close
             break;
         case Resource::None:
+        case Resource::Tare:
+        case Resource::Zero:
             break;
     }
     return reply;

@@ -3,6 +3,7 @@
 // profile), and tare and zero posted to the HTTP service.
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,14 +102,18 @@ struct ProfileRun {
                    ? loggedFields(readBytes(dir.file("log.csv")))
                    : std::vector<std::string>{};
     }
-    // Whether the log's first lines are the rows that save, in order.
+    // Whether the log holds the rows that save, in order, one after the other (a streaming
+    // scale's first frame only ends a line: the rows may begin anywhere in the cycle).
     bool loggedEveryRow() {
         const std::vector<std::string> expected = expectedFields(rows);
-        const bool whole = waitUntil([&] { return logged().size() >= expected.size(); }, 60s);
-        std::vector<std::string> first = logged();
-        first.resize(std::min(first.size(), expected.size()));
-        EXPECT_EQ(first, expected) << readBytes(dir.file("program.log"));
-        return whole && first == expected;
+        const auto holdsRows = [&] {
+            const std::vector<std::string> lines = logged();
+            return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) !=
+                   lines.end();
+        };
+        const bool held = waitUntil(holdsRows, 60s);
+        EXPECT_TRUE(held) << ::testing::PrintToString(logged()) << "\n" << programLog();
+        return held;
     }
     std::string received() const { return readBytes(dir.file("received.bin")); }
 
@@ -147,6 +152,23 @@ INSTANTIATE_TEST_SUITE_P(EveryProfile, ScaleProfileRun,
 TEST(ScaleOverTcp, RepliesCutInTwoReadsThenReconnects) {
     ProfileRun run("ask-SI", true, {"--split-gap", "300"});
     EXPECT_TRUE(run.loggedEveryRow());
+
+    const std::string address = run.scale->device();  // tcp://127.0.0.1:PORT
+    run.scale->process().signal(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return !run.scale->process().running(); }, kFewTicks));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return run.programLog().find("Unable to open com port (Error: 111) [connect]") !=
+                   std::string::npos;
+        },
+        kFewTicks))
+        << run.programLog();
+
+    const std::size_t linesBefore = run.logged().size();
+    run.scale.emplace(std::vector<std::string>{"--scale", "ask-SI", "--listen",
+                                               address.substr(std::string("tcp://").size())});
+    EXPECT_TRUE(waitUntil([&] { return run.logged().size() > linesBefore; }, kFewTicks))
+        << run.programLog();
 }
 
 // POST `target` to the program's service, with `headers`; the status answered.
@@ -163,6 +185,7 @@ TEST(ScaleCommands, PostedTareAndZeroReachTheLine) {
     ProfileRun run("ask-SI", false, {}, {"--serve", "0"});
     ASSERT_TRUE(waitUntil([&] { return test::servedPort(run.programLog()) != 0; }, kFewTicks));
     const std::uint16_t port = test::servedPort(run.programLog());
+    ASSERT_TRUE(waitUntil([&] { return !run.logged().empty(); }, kFewTicks));
     const auto receivedHolds = [&](const std::string& bytes) {
         return waitUntil([&] { return run.received().find(bytes) != std::string::npos; },
                          kFewTicks);

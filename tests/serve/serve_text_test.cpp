@@ -1,6 +1,7 @@
 // The service's texts: the JSON of a publication, its Windows-1252 bytes as UTF-8, the event
-// stream's framing, the routes with their CORS decisions, and the publication board's
-// hand-over between the tick's thread and the I/O thread.
+// stream's framing, the routes with their CORS decisions and who may command the scale, which
+// peers are on the loopback, and the publication board's hand-over between the tick's thread
+// and the I/O thread.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "serve/event_stream_text.h"
 #include "serve/http_routes.h"
 #include "serve/json_text.h"
+#include "serve/loopback_peer.h"
 #include "serve/publication_board.h"
+#include "serve/recording_commands.h"
 #include "serve/weight_json.h"
 #include "weight/change_log.h"
 #include "weight/local_time.h"
@@ -77,18 +80,39 @@ TEST(EventStreamText, EventsCommentsAndRetry) {
     EXPECT_TRUE(keepAliveText().ends_with("\n\n"));
 }
 
+// Where a row's commands go: a queue that takes them, one whose scale profile has none, or
+// no queue at all.
+enum class Sink { Queues, NotAvailable, PortClosed, None };
+
 struct RouteRow {
     const char* what;
     std::string method;
     std::string target;
     const char* origin;  // null: no Origin header
     int status;
-    const char* allowOrigin;  // the Access-Control-Allow-Origin expected, null for none
+    const char* allowOrigin;      // the Access-Control-Allow-Origin expected, null for none
+    const char* allow = nullptr;  // the Allow header expected, null: not checked
+    const char* asked = "";       // the commands the queue was asked for
+    bool remotePeer = false;      // the peer is not on the loopback
+    Sink sink = Sink::Queues;
+    const char* allowMethods = nullptr;  // Access-Control-Allow-Methods expected, null: none
 };
+
+std::string headerOf(const HttpReply& reply, std::string_view name) {
+    std::string found;
+    for (const auto& [header, value] : reply.headers) {
+        if (header == name) {
+            found = value;
+        }
+    }
+    return found;
+}
 
 TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
     const CorsPolicy cors({"http://shop.example:8080", "null"});
-    const ServedContent content{[] { return std::string("{\"x\":1}"); }, "<html></html>"};
+    const char* const shop = "http://shop.example:8080";
+    const char* const readMethods = "GET, HEAD, OPTIONS";
+    const char* const commandMethods = "POST, OPTIONS";
     const RouteRow rows[] = {
         {"page", "GET", "/", nullptr, 200, nullptr},
         {"weight", "GET", "/weight", nullptr, 200, nullptr},
@@ -97,11 +121,12 @@ TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
         {"events", "GET", "/events", nullptr, 200, nullptr},
         {"unknown path", "GET", "/weights", nullptr, 404, nullptr},
         {"a path below", "GET", "/weight/1", nullptr, 404, nullptr},
-        {"POST", "POST", "/weight", nullptr, 405, nullptr},
+        {"POST", "POST", "/weight", nullptr, 405, nullptr, readMethods},
+        {"POST of the page", "POST", "/", nullptr, 405, nullptr, readMethods},
+        {"POST of the events", "POST", "/events", nullptr, 405, nullptr, readMethods},
         {"PUT", "PUT", "/", nullptr, 405, nullptr},
         {"DELETE", "DELETE", "/events", nullptr, 405, nullptr},
-        {"allowed origin", "GET", "/weight", "http://shop.example:8080", 200,
-         "http://shop.example:8080"},
+        {"allowed origin", "GET", "/weight", shop, 200, shop},
         {"allowed origin in other letter case", "GET", "/weight", "HTTP://Shop.Example:8080", 200,
          "HTTP://Shop.Example:8080"},
         {"a file's page, allowed as null", "GET", "/events", "null", 200, "null"},
@@ -109,11 +134,56 @@ TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
         {"other origin", "GET", "/weight", "http://evil.example", 403, nullptr},
         {"other port of an allowed host", "GET", "/weight", "http://shop.example:8081", 403,
          nullptr},
-        {"preflight of an allowed origin", "OPTIONS", "/weight", "http://shop.example:8080", 204,
-         "http://shop.example:8080"},
+        {"preflight of an allowed origin", "OPTIONS", "/weight", shop, 204, shop, readMethods, "",
+         false, Sink::Queues, "GET, HEAD"},
         {"preflight of another origin", "OPTIONS", "/weight", "http://evil.example", 403, nullptr},
+        {"a reading from another machine", "GET", "/weight", nullptr, 200, nullptr, nullptr, "",
+         true},
+
+        {"tare from this computer", "POST", "/tare", nullptr, 202, nullptr, nullptr, "tare"},
+        {"zero from this computer, query ignored", "POST", "/zero?now=1", nullptr, 202, nullptr,
+         nullptr, "zero"},
+        {"tare from an allowed origin", "POST", "/tare", shop, 202, shop, nullptr, "tare"},
+        {"zero from a file's page, allowed as null", "POST", "/zero", "null", 202, "null", nullptr,
+         "zero"},
+        {"tare from the service's own page", "POST", "/tare", "http://127.0.0.1:8123", 202, nullptr,
+         nullptr, "tare"},
+        {"tare from another origin", "POST", "/tare", "http://evil.example", 403, nullptr},
+        {"zero from another port of an allowed host", "POST", "/zero", "http://shop.example:8081",
+         403, nullptr},
+        {"tare from another machine without an origin", "POST", "/tare", nullptr, 403, nullptr,
+         nullptr, "", true},
+        {"tare from another machine of an allowed origin", "POST", "/tare", shop, 202, shop,
+         nullptr, "tare", true},
+        {"tare from another machine of the service's own origin", "POST", "/tare",
+         "http://127.0.0.1:8123", 403, nullptr, nullptr, "", true},
+        {"tare from another machine of another origin", "POST", "/tare", "http://evil.example", 403,
+         nullptr, nullptr, "", true},
+        {"tare on a profile without it", "POST", "/tare", nullptr, 409, nullptr, nullptr, "tare",
+         false, Sink::NotAvailable},
+        {"zero on a profile without it, to an allowed origin", "POST", "/zero", shop, 409, shop,
+         nullptr, "zero", false, Sink::NotAvailable},
+        {"tare while the port is closed", "POST", "/tare", nullptr, 503, nullptr, nullptr, "tare",
+         false, Sink::PortClosed},
+        {"tare with no command queue", "POST", "/tare", nullptr, 409, nullptr, nullptr, "", false,
+         Sink::None},
+        {"refused before the queue is asked", "POST", "/tare", "http://evil.example", 403, nullptr,
+         nullptr, "", false, Sink::None},
+        {"GET of tare", "GET", "/tare", nullptr, 405, nullptr, commandMethods},
+        {"HEAD of zero", "HEAD", "/zero", nullptr, 405, nullptr, commandMethods},
+        {"PUT of tare", "PUT", "/tare", nullptr, 405, nullptr, commandMethods},
+        {"a path below tare", "POST", "/tare/now", nullptr, 404, nullptr},
+        {"preflight of tare from an allowed origin", "OPTIONS", "/tare", shop, 204, shop,
+         commandMethods, "", false, Sink::Queues, "POST"},
+        {"preflight of zero from another origin", "OPTIONS", "/zero", "http://evil.example", 403,
+         nullptr},
     };
     for (const RouteRow& row : rows) {
+        test::RecordingCommands queue(row.sink == Sink::NotAvailable ? CommandAnswer::NotAvailable
+                                      : row.sink == Sink::PortClosed ? CommandAnswer::PortClosed
+                                                                     : CommandAnswer::Queued);
+        const ServedContent content{[] { return std::string("{\"x\":1}"); }, "<html></html>",
+                                    row.sink == Sink::None ? nullptr : &queue};
         const std::string_view origin = row.origin != nullptr ? row.origin : "";
         HttpRequestView request;
         request.method = row.method;
@@ -122,15 +192,25 @@ TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
         request.host = "127.0.0.1:8123";
         request.preflightMethod = row.method == "OPTIONS" ? "GET" : "";
         request.preflightHeaders = row.method == "OPTIONS" ? "last-event-id" : "";
+        request.peerLoopback = !row.remotePeer;
         const HttpReply reply = routeRequest(request, cors, content);
         EXPECT_EQ(reply.status, row.status) << row.what;
-        std::string allowOrigin;
-        for (const auto& [name, value] : reply.headers) {
-            if (name == "Access-Control-Allow-Origin") {
-                allowOrigin = value;
-            }
+        EXPECT_EQ(headerOf(reply, "Access-Control-Allow-Origin"),
+                  row.allowOrigin != nullptr ? row.allowOrigin : "")
+            << row.what;
+        if (row.allow != nullptr) {
+            EXPECT_EQ(headerOf(reply, "Allow"), row.allow) << row.what;
         }
-        EXPECT_EQ(allowOrigin, row.allowOrigin != nullptr ? row.allowOrigin : "") << row.what;
+        EXPECT_EQ(headerOf(reply, "Access-Control-Allow-Methods"),
+                  row.allowMethods != nullptr ? row.allowMethods : "")
+            << row.what;
+        EXPECT_EQ(queue.takeAsked(), row.asked) << row.what;
+        if (row.status == 202) {
+            EXPECT_EQ(reply.body,
+                      "{\"command\":\"" + std::string(row.asked) + "\",\"accepted\":true}\n")
+                << row.what;
+            EXPECT_EQ(headerOf(reply, "Content-Type"), "application/json") << row.what;
+        }
         if (row.status >= 400) {
             EXPECT_TRUE(reply.body.starts_with(std::to_string(row.status) + " ")) << row.what;
             EXPECT_LT(reply.body.size(), 200u) << row.what;
@@ -140,9 +220,9 @@ TEST(HttpRoutes, ResourcesMethodsAndOrigins) {
 
 // Listening on the loopback, the service answers only to a Host that names the loopback: a
 // page whose own name was pointed at 127.0.0.1 (DNS rebinding) sends its name as the Host and
-// no Origin, and is refused. Listening elsewhere, any Host is answered.
+// no Origin, and is refused, for a reading as for a tare. Listening elsewhere, any Host is
+// answered.
 TEST(HttpRoutes, OnTheLoopbackOnlyLoopbackHostsAreAnswered) {
-    const ServedContent content{[] { return std::string("{\"x\":1}"); }, "<html></html>"};
     const struct {
         const char* host;
         int loopbackStatus;
@@ -161,6 +241,9 @@ TEST(HttpRoutes, OnTheLoopbackOnlyLoopbackHostsAreAnswered) {
         {"192.168.1.5:8123", 403},
     };
     for (const auto& row : rows) {
+        test::RecordingCommands queue;
+        const ServedContent content{[] { return std::string("{\"x\":1}"); }, "<html></html>",
+                                    &queue};
         HttpRequestView request;
         request.method = "GET";
         request.target = "/weight";
@@ -168,6 +251,43 @@ TEST(HttpRoutes, OnTheLoopbackOnlyLoopbackHostsAreAnswered) {
         EXPECT_EQ(routeRequest(request, CorsPolicy({}, true), content).status, row.loopbackStatus)
             << row.host;
         EXPECT_EQ(routeRequest(request, CorsPolicy({}, false), content).status, 200) << row.host;
+
+        HttpRequestView tare = request;
+        tare.method = "POST";
+        tare.target = "/tare";
+        tare.peerLoopback = true;
+        const bool answered = row.loopbackStatus == 200;
+        EXPECT_EQ(routeRequest(tare, CorsPolicy({}, true), content).status, answered ? 202 : 403)
+            << row.host;
+        EXPECT_EQ(queue.takeAsked(), answered ? "tare" : "") << row.host;
+        EXPECT_EQ(routeRequest(tare, CorsPolicy({}, false), content).status, 202) << row.host;
+        EXPECT_EQ(queue.takeAsked(), "tare") << row.host;
+    }
+}
+
+// Only a peer on the loopback may command the scale without an Origin; a dual-stack listener
+// sees an IPv4 client as an IPv4-mapped IPv6 address.
+TEST(LoopbackPeer, LoopbackAddressesOfBothFamiliesAndMappedOnes) {
+    const struct {
+        const char* address;
+        bool loopback;
+    } rows[] = {
+        {"127.0.0.1", true},
+        {"127.5.6.7", true},
+        {"::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:127.9.9.9", true},
+        {"192.168.1.5", false},
+        {"10.0.0.1", false},
+        {"::ffff:192.168.1.5", false},
+        {"fd00::2", false},
+        {"::2", false},
+        {"0.0.0.0", false},
+        {"::", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(isLoopbackPeer(boost::asio::ip::make_address(row.address)), row.loopback)
+            << row.address;
     }
 }
 
