@@ -6,6 +6,9 @@
 // COMn (n >= 1, decimal, letter case ignored) opens the OS's n-th serial port and any other
 // name names no device and fails to open with error 2, like an absent device; on Windows the
 // name is opened as "\\.\" followed by the name, in the system's device namespace.
+// A mapping's device "tcp://HOST:PORT" (scale/network_address.h) opens a raw TCP connection
+// to a scale on the network, with the serial device's semantics and no line settings; a
+// configured port name never does. A malformed address fails to open with error 2.
 
 #include <memory>
 #include <vector>

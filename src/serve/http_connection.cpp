@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "serve/http_server.h"
+#include "serve/loopback_peer.h"
 
 namespace tolvek {
 namespace {
@@ -24,11 +25,19 @@ std::string_view plain(boost::beast::string_view text) {
     return {text.data(), text.size()};
 }
 
+// A peer whose address cannot be read (it has already gone) counts as a remote one.
+bool peerOnLoopback(const boost::asio::ip::tcp::socket& socket) {
+    error_code error;
+    const auto peer = socket.remote_endpoint(error);
+    return !error && isLoopbackPeer(peer.address());
+}
+
 }  // namespace
 
 HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer& server)
     : socket_(std::move(socket)),
       server_(server),
+      peerLoopback_(peerOnLoopback(socket_)),
       timer_(socket_.get_executor()),
       buffer_(server.limits().headerBytes + server.limits().bodyBytes + 4096) {}
 
@@ -85,11 +94,14 @@ void HttpConnection::requestRead(const error_code& error) {
     seen.host = header(http::field::host);
     seen.preflightMethod = header(http::field::access_control_request_method);
     seen.preflightHeaders = header(http::field::access_control_request_headers);
+    seen.peerLoopback = peerLoopback_;
     answer(server_.route(seen), seen.method == "HEAD", request.keep_alive());
 }
 
 void HttpConnection::answer(HttpReply reply, bool head, bool keepAlive) {
-    if (reply.status >= 400 && reply.status != 403 && reply.status != 404 && reply.status != 405) {
+    const bool routeRefusal =
+        reply.status == 403 || reply.status == 404 || reply.status == 405 || reply.status == 409;
+    if (reply.status >= 400 && !routeRefusal) {
         reply.close = true;  // what follows a broken request cannot be trusted
     }
     if (!keepAlive) {

@@ -6,6 +6,7 @@
 // A malformed request gets 400, an oversized header 431, an oversized body 413; then the
 // connection closes, after a short drain so that the answer reaches the client. GET /events
 // turns it into an event stream: from then on it only sends, and watches for the client's close.
+// Each request is routed knowing whether the peer is on the loopback (loopback_peer.h).
 //
 // Writing is bounded: at most HttpLimits::writeBufferBytes wait to be sent, and a write must
 // finish within writeTimeout; a client that breaks either (one that stopped reading) is
@@ -58,6 +59,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     boost::asio::ip::tcp::socket socket_;
     HttpServer& server_;
+    bool peerLoopback_;
     boost::asio::steady_timer timer_;
     std::uint64_t timerGeneration_ = 0;
     boost::beast::flat_buffer buffer_;

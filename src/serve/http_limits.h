@@ -3,8 +3,8 @@
 // or hostile, can make it hold more than a fixed amount of memory or delay another client.
 //
 // headerBytes:      a request's line and headers together; past it: 431, then the close
-// bodyBytes:        a request's body (the service reads none, but tolerates a small one);
-//                   past it: 413, then the close
+// bodyBytes:        a request's body (the service uses none: a small one is read and
+//                   dropped); past it: 413, then the close
 // connections:      open connections, event streams included; one past it gets 503 and the close
 // requestTimeout:   a request must have come whole within this from the connection's start or
 //                   the end of the previous response; else the connection closes

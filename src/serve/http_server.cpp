@@ -21,14 +21,15 @@ constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 HttpServer::HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
                        HttpLimits limits, CorsPolicy cors, PublicationBoard& board,
-                       std::string version)
+                       std::string version, ScaleCommandRequests* commands)
     : acceptor_(std::move(acceptor)),
       acceptRetry_(io),
       keepAliveTimer_(io),
       limits_(limits),
       cors_(std::move(cors)),
       board_(board),
-      version_(std::move(version)) {
+      version_(std::move(version)),
+      commands_(commands) {
     error_code ignored;
     localPort_ = acceptor_.local_endpoint(ignored).port();
 }
@@ -96,7 +97,7 @@ HttpReply HttpServer::route(const HttpRequestView& request) const {
                                     return weightJson(view.last, view.port,
                                                       std::chrono::system_clock::now(), version_);
                                 },
-                                statusPageHtml()};
+                                statusPageHtml(), commands_};
     return routeRequest(request, cors_, content);
 }
 

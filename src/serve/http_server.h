@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "scale/scale_commands.h"
 #include "serve/cors_policy.h"
 #include "serve/http_limits.h"
 #include "serve/http_reply.h"
@@ -32,8 +33,10 @@ class HttpConnection;
 
 class HttpServer {
   public:
+    // `commands` (null for none) takes POST /tare and /zero, called on the I/O thread.
     HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
-               HttpLimits limits, CorsPolicy cors, PublicationBoard& board, std::string version);
+               HttpLimits limits, CorsPolicy cors, PublicationBoard& board, std::string version,
+               ScaleCommandRequests* commands);
 
     // Starts accepting and the keep-alive timer; runs on the I/O thread.
     void start();
@@ -68,6 +71,7 @@ class HttpServer {
     CorsPolicy cors_;
     PublicationBoard& board_;
     std::string version_;
+    ScaleCommandRequests* commands_;
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
     std::unordered_set<HttpConnection*> streams_;
     std::atomic<std::size_t> connectionCount_{0};

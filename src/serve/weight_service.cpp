@@ -80,7 +80,7 @@ struct WeightService::Running {
         : board(),
           server(io, listen(io, settings), settings.limits,
                  CorsPolicy(std::move(settings.allowedOrigins), loopbackHost(settings.host)), board,
-                 std::move(settings.version)),
+                 std::move(settings.version), settings.commands),
           host(settings.host) {}
 
     // The io_context goes last: the server's sockets and timers belong to it.
@@ -134,11 +134,13 @@ std::size_t WeightService::openStreams() const {
     return running_->server.streams();
 }
 
-std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options) {
+std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options,
+                                                ScaleCommandRequests* commands) {
     if (!options.enabled) {
         return nullptr;
     }
     ServiceSettings settings;
+    settings.commands = commands;
     settings.host = options.host;
     settings.port = options.port;
     settings.allowedOrigins = options.allowedOrigins;

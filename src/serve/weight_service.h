@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP service of --serve: the last publication as JSON (GET /weight), a live event
-// stream (GET /events), a status page (GET /), read-only, for web pages that cannot open the
-// weight file.
+// stream (GET /events), a status page (GET /), for web pages that cannot open the weight file;
+// and the scale's tare and zero (POST /tare, /zero), handed to the settings' commands.
 //
 // The constructor resolves the host, binds and listens, then starts the service's own I/O
 // thread; a failure there leaves as a ServeFailure naming the call ("resolve", "bind",
@@ -21,6 +21,7 @@
 #include "app/options.h"
 #include "app/publication_service.h"
 #include "base/failure.h"
+#include "scale/scale_commands.h"
 #include "serve/http_limits.h"
 #include "weight/publication_listener.h"
 
@@ -31,6 +32,8 @@ struct ServiceSettings {
     int port = 0;  // 0: any free port
     std::vector<std::string> allowedOrigins;
     HttpLimits limits;
+    // Tare and zero, asked for on the service's thread (the call only queues); none: 409.
+    ScaleCommandRequests* commands = nullptr;
     std::string version = TOLVEK_VERSION;
 };
 
@@ -62,7 +65,9 @@ class WeightService final : public PublicationService {
     std::unique_ptr<Running> running_;
 };
 
-// The service the options ask for, started; none without --serve.
-std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options);
+// The service the options ask for, started; none without --serve. `commands` (null for
+// none: every POST /tare and /zero is answered 409) must outlive the service.
+std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options,
+                                                ScaleCommandRequests* commands = nullptr);
 
 }  // namespace tolvek

@@ -15,56 +15,14 @@
 #include <vector>
 
 #include "e2e/e2e_run.h"
-#include "scale/byte_escapes.h"
 #include "scale/scale_profile.h"
 #include "support/http_client.h"
 #include "support/recorded_replies.h"
+#include "support/reply_runs.h"
 #include "support/served_port.h"
 
 namespace tolvek::e2e {
 namespace {
-
-// The status and weight fields of each line of a change log, its header left out.
-std::vector<std::string> loggedFields(const std::string& log) {
-    std::vector<std::string> fields;
-    std::istringstream lines(log);
-    std::string line;
-    std::getline(lines, line);  // the header
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::size_t comma = line.find(',');
-        if (comma != std::string::npos) {
-            fields.push_back(line.substr(comma + 1));
-        }
-    }
-    return fields;
-}
-
-// What the log shows for each of a profile's rows that saves, in order.
-std::vector<std::string> expectedFields(const std::vector<test::RecordedReply>& rows) {
-    std::vector<std::string> fields;
-    for (const test::RecordedReply& row : rows) {
-        const std::string saved = row.saved();
-        if (!saved.empty()) {
-            fields.push_back(std::string(1, row.status) + "," +
-                             (saved.front() == ' ' ? '"' + saved + '"' : saved));
-        }
-    }
-    return fields;
-}
-
-// A profile's recorded replies, one to a line with escapes, for the simulator's --replies.
-std::string repliesFile(const TempDir& dir, const std::vector<test::RecordedReply>& rows) {
-    std::string lines;
-    for (const test::RecordedReply& row : rows) {
-        lines += escapedBytes(row.reply) + "\n";
-    }
-    const std::string path = dir.file("replies.txt");
-    writeBytes(path, lines);
-    return path;
-}
 
 bool isStreaming(const std::string& profile) {
     return findProfile(profile)->request.empty();
@@ -77,7 +35,8 @@ struct ProfileRun {
     ProfileRun(const std::string& profile, bool overTcp, std::vector<std::string> simExtra = {},
                const std::vector<std::string>& programExtra = {})
         : rows(test::recordedRepliesOf(profile)) {
-        std::vector<std::string> simArgs{"--scale", profile, "--replies", repliesFile(dir, rows),
+        std::vector<std::string> simArgs{"--scale", profile, "--replies",
+                                         test::writeRepliesFile(dir.file("replies.txt"), rows),
                                          "--received", dir.file("received.bin")};
         if (isStreaming(profile)) {
             simArgs.insert(simArgs.end(), {"--rate", "4"});
@@ -99,19 +58,13 @@ struct ProfileRun {
     std::string programLog() const { return readBytes(dir.file("program.log")); }
     std::vector<std::string> logged() const {
         return ::access(dir.file("log.csv").c_str(), F_OK) == 0
-                   ? loggedFields(readBytes(dir.file("log.csv")))
+                   ? test::loggedFields(readBytes(dir.file("log.csv")))
                    : std::vector<std::string>{};
     }
     // Whether the log holds the rows that save, in order, one after the other (a streaming
     // scale's first frame only ends a line: the rows may begin anywhere in the cycle).
     bool loggedEveryRow() {
-        const std::vector<std::string> expected = expectedFields(rows);
-        const auto holdsRows = [&] {
-            const std::vector<std::string> lines = logged();
-            return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) !=
-                   lines.end();
-        };
-        const bool held = waitUntil(holdsRows, 60s);
+        const bool held = waitUntil([&] { return test::holdsRows(logged(), rows); }, 60s);
         EXPECT_TRUE(held) << ::testing::PrintToString(logged()) << "\n" << programLog();
         return held;
     }

@@ -1,6 +1,7 @@
 // The HTTP service on real sockets: what /weight and /events give for the publications the
-// listener is told of, each class of bad request, the limits, slow and stalled clients, the
-// keep-alive comment, and start-up failures that name their call.
+// listener is told of, tare and zero reaching the command queue or refused, each class of bad
+// request, the limits, slow and stalled clients, the keep-alive comment, and start-up failures
+// that name their call.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "serve/recording_commands.h"
 #include "serve/weight_service.h"
 #include "support/http_client.h"
 #include "support/wait_until.h"
@@ -154,12 +156,99 @@ TEST(WeightService, BadRequestsGetTheirStatusAndAShortBody) {
 TEST(WeightService, KeepAliveServesSeveralRequestsOnOneConnection) {
     WeightService service(settingsWith());
     HttpClient client(service.port());
-    for (const char* target : {"/weight", "/", "/nothing", "/weight"}) {
-        client.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        const test::HttpResponse response = client.response();
-        EXPECT_EQ(response.status, std::string(target) == "/nothing" ? 404 : 200) << target;
+    const struct {
+        const char* request;
+        int status;
+    } requests[] = {
+        {"GET /weight", 200}, {"GET /", 200},     {"GET /nothing", 404},
+        {"POST /tare", 409},  {"GET /tare", 405}, {"GET /weight", 200},
+    };
+    for (const auto& request : requests) {
+        client.send(std::string(request.request) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(client.response().status, request.status) << request.request;
     }
     EXPECT_FALSE(client.closed());
+}
+
+// POST /tare and /zero from a real client on the loopback: the queue the settings carry gets the
+// command, on the service's thread, before the 202 goes out; a refused request never reaches it.
+TEST(WeightService, TareAndZeroReachTheQueueOrAreRefused) {
+    test::RecordingCommands queues;
+    test::RecordingCommands noTare(CommandAnswer::NotAvailable);
+    ServiceSettings queueing = settingsWith({}, {"http://shop.example"});
+    queueing.commands = &queues;
+    ServiceSettings unavailable = settingsWith();
+    unavailable.commands = &noTare;
+    WeightService withQueue(queueing);
+    WeightService withoutTare(unavailable);
+    WeightService withNoQueue(settingsWith());
+
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const std::string shop = "Origin: http://shop.example\r\n";
+    const struct {
+        const char* what;
+        WeightService& service;
+        std::string request;
+        int status;
+        const char* asked;        // what the queue was asked for by this request
+        const char* allowOrigin;  // null: none
+    } rows[] = {
+        {"tare from this computer", withQueue,
+         "POST /tare HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 202, "tare", nullptr},
+        {"zero with a query and a body", withQueue,
+         "POST /zero?now=1 HTTP/1.1\r\n" + host +
+             "Content-Type: application/json\r\nContent-Length: 14\r\n\r\n{\"force\":true}",
+         202, "zero", nullptr},
+        {"tare with a chunked body", withQueue,
+         "POST /tare HTTP/1.1\r\n" + host +
+             "Transfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n",
+         202, "tare", nullptr},
+        {"tare from an allowed origin", withQueue,
+         "POST /tare HTTP/1.1\r\n" + host + shop + "Content-Length: 0\r\n\r\n", 202, "tare",
+         "http://shop.example"},
+        {"a form posted by another site", withQueue,
+         "POST /tare HTTP/1.1\r\n" + host +
+             "Origin: http://evil.example\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+             "Content-Length: 3\r\n\r\na=1",
+         403, "", nullptr},
+        {"a body past the limit", withQueue,
+         "POST /tare HTTP/1.1\r\n" + host + "Content-Length: 5000\r\n\r\n" + std::string(5000, 'x'),
+         413, "", nullptr},
+        {"GET of tare", withQueue, "GET /tare HTTP/1.1\r\n" + host + "\r\n", 405, "", nullptr},
+        {"preflight of tare from an allowed origin", withQueue,
+         "OPTIONS /tare HTTP/1.1\r\n" + host + shop +
+             "Access-Control-Request-Method: POST\r\n"
+             "Access-Control-Request-Headers: content-type\r\n\r\n",
+         204, "", "http://shop.example"},
+        {"tare on a profile without it", withoutTare,
+         "POST /tare HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 409, "tare", nullptr},
+        {"zero with no command queue", withNoQueue,
+         "POST /zero HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 409, "", nullptr},
+    };
+    for (const auto& row : rows) {
+        HttpClient client(row.service.port());
+        client.send(row.request);
+        const test::HttpResponse response = client.response();
+        EXPECT_EQ(response.status, row.status) << row.what << "\n" << client.received();
+        // The queue was asked before the answer went out.
+        EXPECT_EQ(queues.takeAsked() + noTare.takeAsked(), row.asked) << row.what;
+        EXPECT_EQ(
+            response.header("Access-Control-Allow-Origin"),
+            row.allowOrigin != nullptr ? std::optional<std::string>(row.allowOrigin) : std::nullopt)
+            << row.what;
+        if (row.status == 202) {
+            EXPECT_EQ(response.header("Content-Type"), "application/json") << row.what;
+            EXPECT_EQ(jsonField(response.body, "command"), "\"" + std::string(row.asked) + "\"")
+                << row.what;
+            EXPECT_EQ(jsonField(response.body, "accepted"), "true") << row.what;
+        }
+        if (row.status == 405) {
+            EXPECT_EQ(response.header("Allow"), "POST, OPTIONS") << row.what;
+        }
+        if (row.status == 204) {
+            EXPECT_EQ(response.header("Access-Control-Allow-Methods"), "POST") << row.what;
+        }
+    }
 }
 
 TEST(WeightService, CrossOriginReadsAllowedOrRefused) {

@@ -24,6 +24,10 @@ struct OsLayer {
     int folderRefusal;  // writing to a folder
     int missingFolder;  // a name in a folder that is not there
     int readOnly;       // replacing a read-only file
+    // Error numbers of a network scale's connection.
+    int connectionRefused;   // nothing listens at the port
+    int connectionTimedOut;  // nothing answers within the open's bound
+    int connectionReset;     // the peer has ended the connection
     // The system's words for an error number, as messages end with them.
     std::string (*errorText)(int error);
     // The input/output code an error number is reported with.

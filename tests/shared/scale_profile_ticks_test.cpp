@@ -8,6 +8,7 @@
 
 #include "support/form_ticks.h"
 #include "support/recorded_replies.h"
+#include "support/reply_runs.h"
 
 namespace tolvek {
 namespace {
@@ -48,7 +49,6 @@ TEST_F(ScaleProfileTicks, RecordedRepliesPublishAsTheTableSays) {
             logLines.clear();
             startWith(profile.name);
             ASSERT_EQ(tickAt(1, profile.frameEnd.empty() ? "\r\n" : profile.frameEnd), "");
-            std::vector<std::string> expected;
             int at = 2;
             for (const test::RecordedReply& row : test::recordedRepliesOf(profile.name)) {
                 SCOPED_TRACE(row.name);
@@ -57,13 +57,10 @@ TEST_F(ScaleProfileTicks, RecordedRepliesPublishAsTheTableSays) {
                 failures += tickAt(at++, row.reply.substr(half));
                 EXPECT_EQ(failures.empty(), row.kind != ReplyReading::Kind::TooWide) << failures;
                 if (!row.saved().empty()) {
-                    expected.push_back(std::string(1, row.status) + "," +
-                                       (row.saved().front() == ' ' ? '"' + row.saved() + '"'
-                                                                   : row.saved()));
                     EXPECT_EQ(weightFile(), row.saved());
                 }
             }
-            EXPECT_EQ(logged(), expected);
+            EXPECT_EQ(logged(), test::expectedFields(test::recordedRepliesOf(profile.name)));
         }
     }
 }

@@ -83,7 +83,7 @@ inline void expectEachStatusServed(std::uint16_t port, const Publish& publish,
     }
 }
 
-// Each class of bad request gets its status, and the service answers on after them.
+// Each class of bad or refused request gets its status, and the service answers on after them.
 inline void expectEachBadRequestAnswered(std::uint16_t port) {
     const struct {
         const char* what;
@@ -94,9 +94,17 @@ inline void expectEachBadRequestAnswered(std::uint16_t port) {
         {"unknown path", "GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
         {"a delete", "DELETE /weight HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405},
         {"a put", "PUT /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 405},
-        {"a large body", "GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000000\r\n\r\n", 413},
+        {"a get of tare", "GET /tare HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405},
+        {"a tare posted by another site",
+         "POST /tare HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n"
+         "Content-Length: 0\r\n\r\n",
+         403},
+        {"a large body",
+         "GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000000\r\n\r\n", 413},
         {"a large header",
-         "GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + std::string(20000, 'c') + "\r\n\r\n", 431},
+         "GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + std::string(20000, 'c') +
+             "\r\n\r\n",
+         431},
     };
     for (const auto& row : rows) {
         HttpClient client(port);

@@ -5,6 +5,7 @@
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
+#include "platform/win32/winsock_api_win32.h"
 
 namespace tolvek::test {
 
@@ -18,6 +19,9 @@ const OsLayer& osLayer() {
         .folderRefusal = ERROR_ACCESS_DENIED,
         .missingFolder = ERROR_PATH_NOT_FOUND,
         .readOnly = ERROR_ACCESS_DENIED,
+        .connectionRefused = WSAECONNREFUSED,
+        .connectionTimedOut = WSAETIMEDOUT,
+        .connectionReset = WSAECONNRESET,
         .errorText = [](int error) { return systemErrorText(static_cast<DWORD>(error)); },
         .inOutCode = [](int error) { return error; },  // Windows' numbers are the codes
         // Another program could take the file unshared at once.

@@ -149,29 +149,34 @@ ScaleLine ScaleLine::openDevice(const std::string& path, const LineFormat& line)
     return ScaleLine(std::move(fd), path, false);
 }
 
-bool ScaleLine::hasListener() const {
-    if (!isPseudoTerminal_) {
-        return true;
-    }
-    // The reader never writes; anything it echoes or sends is read and ignored here.
-    std::array<char, 256> ignored{};
+LinkInput ScaleLine::take() {
+    LinkInput input;
+    std::array<char, 256> block{};
     while (true) {
-        const ssize_t n = ::read(fd_.get(), ignored.data(), ignored.size());
+        const ssize_t n = ::read(fd_.get(), block.data(), block.size());
         if (n > 0) {
+            input.bytes.append(block.data(), static_cast<std::size_t>(n));
             continue;
         }
-        return !(n < 0 && errno == EIO);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        // EAGAIN: the other end is open and has nothing more. EIO on a master: nobody holds
+        // the slave. End of file or an error on a device: it hung up.
+        watchable_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        input.listening = watchable_ || !isPseudoTerminal_;
+        return input;
     }
 }
 
-void ScaleLine::discardUnread() const {
+void ScaleLine::discardUnread() {
     if (isPseudoTerminal_) {
         // On a master, flushing output empties what the slave side has yet to read.
         ::tcflush(fd_.get(), TCOFLUSH);
     }
 }
 
-void ScaleLine::send(std::string_view bytes) const {
+void ScaleLine::send(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
         if (n < 0) {

@@ -3,9 +3,11 @@
 //
 // A pseudo-terminal is made raw and its slave side is left closed: the master keeps it
 // alive, and a reader may open and close the slave as often as it likes. Reading the master
-// tells whether anyone holds the slave (EIO when nobody does); while nobody does, frames are
-// dropped and what is still queued for the slave is discarded, as on a real line with no
-// listener. Sending never blocks: bytes that do not fit are dropped.
+// gives what the reader wrote and tells whether anyone holds the slave (EIO when nobody
+// does); while nobody does, frames are dropped and what is still queued for the slave is
+// discarded, as on a real line with no listener. A given device always counts as heard;
+// after a hang-up it is looked at again rather than watched. Sending never blocks: bytes
+// that do not fit are dropped.
 // Every failure throws std::system_error naming the call that failed.
 
 #include <string>
@@ -13,10 +15,11 @@
 
 #include "platform/posix/unique_fd_posix.h"
 #include "scale-sim/line_pace.h"
+#include "scale-sim/scale_link.h"
 
 namespace tolvek::sim {
 
-class ScaleLine {
+class ScaleLine final : public ScaleLink {
   public:
     static ScaleLine openPseudoTerminal();
     static ScaleLine openDevice(const std::string& path, const LineFormat& line);
@@ -24,12 +27,11 @@ class ScaleLine {
     // The path the reading program should open.
     const std::string& path() const { return path_; }
 
-    // Whether anyone can hear the line now; a given device always counts as heard.
-    bool hasListener() const;
-    // Throws away what was sent but not yet read (used while nobody listens).
-    void discardUnread() const;
-    // Writes as much of `bytes` as fits without waiting; the rest is dropped.
-    void send(std::string_view bytes) const;
+    std::string address() const override { return path_; }
+    LinkInput take() override;
+    int watchedFd() const override { return watchable_ ? fd_.get() : -1; }
+    void send(std::string_view bytes) override;
+    void discardUnread() override;
 
   private:
     ScaleLine(UniqueFd fd, std::string path, bool isPseudoTerminal)
@@ -38,6 +40,7 @@ class ScaleLine {
     UniqueFd fd_;
     std::string path_;
     bool isPseudoTerminal_;
+    bool watchable_ = false;  // the last look found the other end open
 };
 
 // A symbolic link to the device for as long as it lives. An older symbolic link at that

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "scale-sim/frames.h"
 
@@ -11,6 +12,13 @@ namespace {
 constexpr double kPourPeriod = 20.0;
 constexpr long kFullWeight = 12500;
 constexpr double kSecondsPerStatus = 2.0;
+
+constexpr std::pair<Scenario, std::string_view> kScenarioNames[] = {
+    {Scenario::steady, "steady"},     {Scenario::pour, "pour"},
+    {Scenario::statuses, "statuses"}, {Scenario::noise, "noise"},
+    {Scenario::states, "states"},     {Scenario::motion, "motion"},
+    {Scenario::overload, "overload"}, {Scenario::underload, "underload"},
+};
 
 // Goods arrive in scoops: the weight moves in quarter-second steps.
 double scoops(double seconds) {
@@ -39,19 +47,29 @@ std::string noiseFrame(const FramePlan& plan, std::size_t index) {
 }  // namespace
 
 std::optional<Scenario> scenarioFromName(std::string_view name) {
-    if (name == "steady") {
-        return Scenario::steady;
-    }
-    if (name == "pour") {
-        return Scenario::pour;
-    }
-    if (name == "statuses") {
-        return Scenario::statuses;
-    }
-    if (name == "noise") {
-        return Scenario::noise;
+    for (const auto& [scenario, scenarioName] : kScenarioNames) {
+        if (scenarioName == name) {
+            return scenario;
+        }
     }
     return std::nullopt;
+}
+
+std::string scenarioNames() {
+    std::string names;
+    for (const auto& entry : kScenarioNames) {
+        names += (names.empty() ? "" : ", ") + std::string(entry.second);
+    }
+    return names;
+}
+
+bool sendsStatusLetters(Scenario scenario) {
+    return scenario == Scenario::statuses || scenario == Scenario::noise;
+}
+
+bool sendsReadings(Scenario scenario) {
+    return scenario == Scenario::states || scenario == Scenario::motion ||
+           scenario == Scenario::overload || scenario == Scenario::underload;
 }
 
 PourReading pourReading(double seconds) {
@@ -88,6 +106,10 @@ std::string frameBytes(const FramePlan& plan, std::size_t index, double seconds)
         case Scenario::noise:
             return noiseFrame(plan, index);
         case Scenario::steady:
+        case Scenario::states:
+        case Scenario::motion:
+        case Scenario::overload:
+        case Scenario::underload:
             break;
     }
     return frame('E', plan.steadyWeight, plan.frameEnd);

@@ -8,6 +8,12 @@
 //   statuses  every status letter in turn, E M D F O A I @ U, each held for 2 s
 //   noise     what a line can carry besides good frames: lower-case statuses, STX-led
 //             frames and frames cut short, between good ones
+//
+// Four more give a reading (a state and a weight, see scale_readings.h) that every profile
+// can put in its own format:
+//   states    stable, in motion, overload, underload and negative in turn, 2 s each
+//   motion, overload, underload   that state, held, with the steady weight
+// statuses and noise are made of status letters: only the stream-status profile sends them.
 
 #include <cstddef>
 #include <optional>
@@ -17,9 +23,19 @@
 
 namespace tolvek::sim {
 
-enum class Scenario { steady, pour, statuses, noise };
+enum class Scenario { steady, pour, statuses, noise, states, motion, overload, underload };
 
 std::optional<Scenario> scenarioFromName(std::string_view name);
+
+// The names, comma separated, for messages.
+std::string scenarioNames();
+
+// Whether the scenario is made of status letters and frames (statuses, noise), which only
+// the stream-status format can carry.
+bool sendsStatusLetters(Scenario scenario);
+
+// Whether stream-status frames come from a reading rather than from frameBytes().
+bool sendsReadings(Scenario scenario);
 
 // The nine status letters a scale sends, in the order the statuses scenario runs them.
 inline constexpr std::string_view kStatusLetters = "EMDFOAI@U";

@@ -11,8 +11,10 @@
 
 #include "platform/posix/device_path_posix.h"
 #include "platform/posix/line_request_posix.h"
+#include "platform/posix/tcp_device_posix.h"
 #include "platform/posix/termios_line_posix.h"
 #include "platform/posix/unique_fd_posix.h"
+#include "scale/network_address.h"
 
 namespace tolvek {
 
@@ -112,6 +114,26 @@ class PosixSerialDevice final : public SerialDevice {
         }
     }
 
+    std::size_t writeAvailable(std::span<const char> bytes) override {
+        const ssize_t count = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+            return 0;  // the output queue is full: the rest waits for a later write
+        }
+        raise(CE_WriteFailed, error, "write");
+    }
+
+    std::size_t unsentBytes() const override {
+        int queued = 0;
+        if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued < 0) {
+            return 0;
+        }
+        return static_cast<std::size_t>(queued);
+    }
+
     // The descriptor turns readable when bytes arrive (or the line hangs up); no request is
     // needed for that.
     std::intptr_t arrivalHandle() const override { return fd_.get(); }
@@ -153,6 +175,9 @@ std::unique_ptr<SerialDevice> PosixSerialBackend::open(const std::string& portNa
     if (!path) {
         // No device to open: refused as the open of an absent device is, though none ran.
         throw EComPort(CE_OpenFailed, ENOENT);
+    }
+    if (isNetworkDevice(*path)) {
+        return openTcpDevice(*path);
     }
     UniqueFd fd(::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {

@@ -6,12 +6,20 @@
 
 namespace tolvek {
 
-std::string devicePathFor(const std::vector<PortMapping>& mappings, std::string_view portName) {
-    constexpr std::string_view deviceNamespace = "\\\\.\\";
+std::optional<std::string_view> mappedDeviceFor(const std::vector<PortMapping>& mappings,
+                                                std::string_view portName) {
     const auto mapped = std::find_if(mappings.rbegin(), mappings.rend(), [&](const auto& m) {
         return equalIgnoringAsciiCase(m.name, portName);
     });
-    const std::string_view device = mapped != mappings.rend() ? mapped->device : portName;
+    if (mapped == mappings.rend()) {
+        return std::nullopt;
+    }
+    return mapped->device;
+}
+
+std::string devicePathFor(const std::vector<PortMapping>& mappings, std::string_view portName) {
+    constexpr std::string_view deviceNamespace = "\\\\.\\";
+    const std::string_view device = mappedDeviceFor(mappings, portName).value_or(portName);
     return std::string(deviceNamespace) + std::string(device);
 }
 

@@ -2,6 +2,7 @@
 // Which device a port name opens on Windows: the system's device namespace "\\.\" followed by
 // the mapped device name when the port name is mapped, else by the port name as it is.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "platform/serial_backend.h"
 
 namespace tolvek {
+
+// The device of the last mapping whose name equals `portName` ignoring ASCII letter case, or
+// nothing when no mapping names it.
+std::optional<std::string_view> mappedDeviceFor(const std::vector<PortMapping>& mappings,
+                                                std::string_view portName);
 
 // "\\.\" + the device of the last mapping whose name equals `portName` ignoring ASCII
 // letter case, or "\\.\" + `portName` unchanged (any letter case: Windows ignores it).

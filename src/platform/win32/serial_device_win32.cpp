@@ -4,8 +4,10 @@
 
 #include "platform/win32/comm_records_win32.h"
 #include "platform/win32/device_path_win32.h"
+#include "platform/win32/tcp_device_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_api_win32.h"
+#include "scale/network_address.h"
 
 namespace tolvek {
 
@@ -14,10 +16,13 @@ namespace {
 // How long a read that did not complete at once may hold the window thread. Only bytes
 // already queued are asked for, so a read normally completes before ReadFile returns.
 constexpr DWORD readWaitMilliseconds = 100;
+// How long a write may hold the window thread before what it has not sent is given back.
+constexpr DWORD writeWaitMilliseconds = 50;
 
 // The codes that mean the device itself has gone away, not that one call on it failed:
-//   21 ERROR_NOT_READY and 109 ERROR_BROKEN_PIPE: ClearCommError and ReadFile once the
-//      pseudo-terminal behind the port has vanished (measured under Wine);
+//   21 ERROR_NOT_READY and 109 ERROR_BROKEN_PIPE: ClearCommError and WriteFile (21) and
+//      ReadFile (109) once the pseudo-terminal behind the port has vanished (measured under
+//      Wine);
 //   1167 ERROR_DEVICE_NOT_CONNECTED and 1617 ERROR_DEVICE_REMOVED: Windows' own codes for a
 //      device that is not connected or has been removed.
 bool deviceGone(DWORD error) {
@@ -58,8 +63,12 @@ COMMTIMEOUTS firstByteTimeouts(const COMMTIMEOUTS& writes) {
 
 class Win32SerialDevice final : public SerialDevice {
   public:
-    Win32SerialDevice(UniqueHandle port, UniqueHandle readDone, UniqueHandle arrived)
-        : port_(std::move(port)), readDone_(std::move(readDone)), arrived_(std::move(arrived)) {}
+    Win32SerialDevice(UniqueHandle port, UniqueHandle readDone, UniqueHandle writeDone,
+                      UniqueHandle arrived)
+        : port_(std::move(port)),
+          readDone_(std::move(readDone)),
+          writeDone_(std::move(writeDone)),
+          arrived_(std::move(arrived)) {}
     ~Win32SerialDevice() override {
         if (arrivalPending_) {
             // The waiting read must end before its byte and record go.
@@ -102,6 +111,46 @@ class Win32SerialDevice final : public SerialDevice {
                 fail(CE_ModemStatFailed, "GetCommModemStatus", error);
             }
         }
+    }
+
+    // One overlapped write of everything asked for; what has not gone out when the short wait
+    // ends is cancelled, and the count taken is what the write completed with.
+    std::size_t writeAvailable(std::span<const char> bytes) override {
+        if (bytes.empty()) {
+            return 0;
+        }
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = writeDone_.get();
+        if (!::WriteFile(port_.get(), bytes.data(), wanted, nullptr, &overlapped)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_IO_PENDING) {
+                failOrGone(CE_WriteFailed, "WriteFile", error);
+            }
+            if (::WaitForSingleObject(writeDone_.get(), writeWaitMilliseconds) != WAIT_OBJECT_0) {
+                // Only this write: the read that waits for the next arrival goes on.
+                ::CancelIoEx(port_.get(), &overlapped);
+            }
+        }
+        // Waits for the write's end, so that the bytes and the record outlive it.
+        DWORD transferred = 0;
+        if (!::GetOverlappedResult(port_.get(), &overlapped, &transferred, TRUE)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_OPERATION_ABORTED) {  // cancelled above: keep what it took
+                failOrGone(CE_WriteFailed, "GetOverlappedResult", error);
+            }
+        }
+        return transferred;
+    }
+
+    // What the driver holds for sending; 0 when it cannot tell.
+    std::size_t unsentBytes() const override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!::ClearCommError(port_.get(), &errors, &status)) {
+            return 0;
+        }
+        return status.cbOutQue;
     }
 
     std::size_t readAvailable(std::span<char> into) override {
@@ -226,7 +275,8 @@ class Win32SerialDevice final : public SerialDevice {
     }
 
     UniqueHandle port_;
-    UniqueHandle readDone_;  // manual-reset; ReadFile resets it when a read starts
+    UniqueHandle readDone_;   // manual-reset; ReadFile resets it when a read starts
+    UniqueHandle writeDone_;  // manual-reset; WriteFile resets it when a write starts
     COMMTIMEOUTS timeouts_{};
     bool firstByteTimeoutsSet_ = false;
     // The read that waits for the next arrival (watchArrival), with its own event.
@@ -240,6 +290,11 @@ class Win32SerialDevice final : public SerialDevice {
 }  // namespace
 
 std::unique_ptr<SerialDevice> Win32SerialBackend::open(const std::string& portName) {
+    // Only a mapping's device can name a network scale, never a configured port name.
+    const auto mapped = mappedDeviceFor(mappings_, portName);
+    if (mapped && isNetworkDevice(*mapped)) {
+        return openTcpDevice(*mapped);
+    }
     const std::string path = devicePathFor(mappings_, portName);
     UniqueHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
@@ -250,12 +305,16 @@ std::unique_ptr<SerialDevice> Win32SerialBackend::open(const std::string& portNa
     if (!readDone.valid()) {
         fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
     }
+    UniqueHandle writeDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!writeDone.valid()) {
+        fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
+    }
     UniqueHandle arrived(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!arrived.valid()) {
         fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
     }
     return std::make_unique<Win32SerialDevice>(std::move(port), std::move(readDone),
-                                               std::move(arrived));
+                                               std::move(writeDone), std::move(arrived));
 }
 
 std::unique_ptr<SerialBackend> createSerialBackend(std::vector<PortMapping> mappings) {

@@ -3,7 +3,9 @@
 //
 // open: CreateFileA of "\\.\" and the port name (or its mapped device name) for reading and
 //   writing, unshared (Windows refuses a second opener), overlapped; then the device's own
-//   manual-reset event for its reads. CE_OpenFailed.
+//   manual-reset events for its reads and writes. CE_OpenFailed. Only a mapped device name
+//   "tcp://HOST:PORT" opens a network scale instead (tcp_device_win32.h), never a configured
+//   port name.
 // setQueueSizes: SetupComm; a size of 0 or less is refused with ERROR_INVALID_PARAMETER.
 // applyLine: one SetCommState with the control block built from the settings alone.
 // applyTimeouts: SetCommTimeouts with the record built from the settings.
@@ -17,10 +19,14 @@
 //   when the next byte arrives (the first-byte timeouts are set for it: Windows would
 //   otherwise return at once with none); arrivalHandle is that event. readAvailable then
 //   gives that read's byte first, and reads nothing while it still waits.
+// writeAvailable: one overlapped WriteFile with the device's write event, waited for at most
+//   50 ms; a write still pending then is cancelled (CancelIoEx, that write only) and the
+//   count it completed with is returned, so the window thread is never held longer.
+//   unsentBytes: ClearCommError's cbOutQue (0 when it fails).
 // discardInput: PurgeComm of the receive queue. purge: PurgeComm of both queues, aborting
 //   pending operations.
 // A failure carries GetLastError of the failing call and that call's name; on a device that
-// has gone away the reads, discardInput and purge raise EComPortDeviceGone.
+// has gone away the reads, writes, discardInput and purge raise EComPortDeviceGone.
 // Destroying the device closes its handles.
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "ui/qt/main_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
@@ -43,8 +44,11 @@ QIcon programIcon() {
 
 }  // namespace
 
-MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
-    : application_(application), onClose_(std::move(onClose)) {
+MainWindow::MainWindow(TApplication& application, std::function<void()> onClose,
+                       std::function<void(ScaleCommand)> onScaleCommand)
+    : application_(application),
+      onClose_(std::move(onClose)),
+      onScaleCommand_(std::move(onScaleCommand)) {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     // Customised hints, so that the window manager offers no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -86,6 +90,37 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose)
 
     move(kWindowBounds.left, kWindowBounds.top);
     resize(kWindowBounds.width, kWindowBounds.height);
+}
+
+// The offered commands go before the label and the memo do.
+MainWindow::~MainWindow() {
+    scaleCommands_.reset();
+}
+
+void MainWindow::offerScaleCommands(bool tare, bool zero) {
+    if (scaleCommands_ == nullptr) {
+        scaleCommands_ = std::make_unique<ScaleCommandMenus>(*this, *memo_, onScaleCommand_);
+    }
+    scaleCommands_->offer(tare, zero);
+}
+
+std::vector<QAction*> MainWindow::scaleCommandActions() const {
+    return scaleCommands_ != nullptr ? scaleCommands_->offered() : std::vector<QAction*>{};
+}
+
+QMenu* MainWindow::memoContextMenu(const QPoint& position) {
+    return scaleCommands_ != nullptr ? scaleCommands_->memoMenu(position)
+                                     : memo_->createStandardContextMenu(position);
+}
+
+// The window and its label (which passes the event up) show the offered commands; with none
+// offered the event goes on as before.
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (scaleCommands_ != nullptr && scaleCommands_->popUpWindowMenu(event->globalPos())) {
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 void MainWindow::showAtStart(ShowMode mode) {

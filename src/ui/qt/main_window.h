@@ -5,10 +5,13 @@
 // is the form's host: outer height, message dialog, close request. Setting the memo's text
 // leaves it with the caret at the start, nothing selected, no undo history; a memo already in
 // exactly that state with that text is left alone, so it is not laid out and drawn again.
+// Offered scale commands come as its actions, context menus and keys (scale_command_menus.h);
+// they change neither its size nor its components or their places.
 
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/form_host.h"
 #include "app/label.h"
@@ -16,6 +19,7 @@
 #include "app/options.h"
 #include "app/window_layer.h"
 #include "ui/qt/label_widget.h"
+#include "ui/qt/scale_command_menus.h"
 
 namespace tolvek {
 
@@ -24,14 +28,18 @@ class TApplication;
 class MainWindow : public QWidget, public ProgramWindow {
     Q_OBJECT
   public:
-    // `onClose` runs when the window is closed, by the user or by the form.
-    MainWindow(TApplication& application, std::function<void()> onClose);
+    // `onClose` runs when the window is closed, by the user or by the form; `onScaleCommand`
+    // when the user chose an offered scale command.
+    MainWindow(TApplication& application, std::function<void()> onClose,
+               std::function<void(ScaleCommand)> onScaleCommand);
+    ~MainWindow() override;
 
     // Shows the window at its stored place and size, maximised or minimised.
     void showAtStart(ShowMode mode) override;
     // Where the user's edits of the memo go; null to stop them.
     void setMemoModel(TMemo* memo) override { memoModel_ = memo; }
     void leaveScreen() override { hide(); }
+    void offerScaleCommands(bool tare, bool zero) override;
 
     int outerHeight() const override;
     bool showMessage(const std::string& text) override;
@@ -42,12 +50,17 @@ class MainWindow : public QWidget, public ProgramWindow {
 
     LabelWidget& label() { return *label_; }
     QPlainTextEdit& memo() { return *memo_; }
+    // The offered commands' actions, in menu order; none until some are offered.
+    std::vector<QAction*> scaleCommandActions() const;
+    // The memo's edit menu as its context menu shows it now; the caller owns it.
+    QMenu* memoContextMenu(const QPoint& position);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void fitOuterSize();
@@ -56,14 +69,16 @@ class MainWindow : public QWidget, public ProgramWindow {
 
     TApplication& application_;
     std::function<void()> onClose_;
+    std::function<void(ScaleCommand)> onScaleCommand_;
     LabelWidget* label_;
     QPlainTextEdit* memo_;
     TMemo* memoModel_ = nullptr;
     bool showingMemo_ = false;
     QString memoShown_;  // the text last set in the memo
     bool outerSizeFitted_ = false;
-    QSize fittedMargins_;  // the frame the outer size was fitted to
-    QSize fittedSize_;     // the inner size that fit set
+    QSize fittedMargins_;                               // the frame the outer size was fitted to
+    QSize fittedSize_;                                  // the inner size that fit set
+    std::unique_ptr<ScaleCommandMenus> scaleCommands_;  // made by the first offer
 };
 
 }  // namespace tolvek

@@ -105,7 +105,8 @@ std::unique_ptr<ProgramWindow> QtWindowLayer::makeWindow(TApplication& applicati
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    auto window = std::make_unique<MainWindow>(application, std::move(requests.end));
+    auto window = std::make_unique<MainWindow>(application, std::move(requests.end),
+                                               std::move(requests.scaleCommand));
     window_ = window.get();
     return window;
 }

@@ -1,11 +1,19 @@
 #include "ui/win32/main_window_win32.h"
 
+// The subclassing calls' header needs the Windows headers before it.
+#include "platform/win32/windows_api_win32.h"
+
+#include <commctrl.h>
+
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/application.h"
 #include "app/form_layout.h"
 #include "ui/win32/box_presenter_win32.h"
+#include "ui/win32/memo_menu_win32.h"
+#include "ui/win32/shortcut_keys_win32.h"
 #include "ui/win32/window_class_win32.h"
 
 namespace tolvek {
@@ -41,6 +49,35 @@ int textHeightOf(const UniqueGdiObject& font) {
 
 RECT rectOf(const Bounds& bounds) {
     return RECT{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
+}
+
+constexpr UINT_PTR kMemoSubclassId = 1;
+constexpr UINT kPopupMenuFlags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD;
+
+LRESULT CALLBACK memoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR /*id*/, DWORD_PTR window) {
+    return reinterpret_cast<MainWindow*>(window)->handleMemoMessage(memo, message, wParam, lParam);
+}
+
+// A WM_CONTEXTMENU that came from the keyboard (the Menu key, Shift+F10) has no point.
+bool fromKeyboard(LPARAM screenPoint) {
+    return screenPoint == -1;
+}
+
+POINT pointOf(LPARAM screenPoint) {
+    return POINT{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+}
+
+// The point in `window`'s client area as a point on the screen.
+POINT onScreen(HWND window, POINT client) {
+    ::ClientToScreen(window, &client);
+    return client;
+}
+
+// The menu's chosen id; 0 when it was closed without a choice.
+UINT trackPopupMenu(HMENU menu, POINT at, HWND owner) {
+    return static_cast<UINT>(
+        ::TrackPopupMenu(menu, kPopupMenuFlags, at.x, at.y, 0, owner, nullptr));
 }
 
 }  // namespace
@@ -81,11 +118,13 @@ std::string memoDisplayText(const std::string& bytes) {
 }
 
 MainWindow::MainWindow(TApplication& application, Win32BoxPresenter& boxes,
-                       std::function<void()> onClose, std::function<void()> onEndSession)
+                       std::function<void()> onClose, std::function<void()> onEndSession,
+                       std::function<void(ScaleCommand)> onScaleCommand)
     : application_(application),
       boxes_(boxes),
       onClose_(std::move(onClose)),
-      onEndSession_(std::move(onEndSession)) {
+      onEndSession_(std::move(onEndSession)),
+      onScaleCommand_(std::move(onScaleCommand)) {
     registerWindowClass(kMainWindowClass, routeMessages<MainWindow>,
                         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
 
@@ -122,7 +161,94 @@ MainWindow::MainWindow(TApplication& application, Win32BoxPresenter& boxes,
 
 MainWindow::~MainWindow() {
     boxes_.setMainWindow(nullptr);
+    setShortcutKeys(window_.get(), nullptr);
     window_.reset();
+}
+
+void MainWindow::offerScaleCommands(bool tare, bool zero) {
+    setShortcutKeys(window_.get(), nullptr);
+    shortcutKeys_.reset();
+    windowMenu_.reset();
+    offered_ = OfferedCommands{tare, zero};
+    if (!offered_.any()) {
+        return;
+    }
+    windowMenu_ = newPopupMenu();
+    appendScaleCommands(windowMenu_.get(), offered_);
+    shortcutKeys_ = scaleCommandKeys(offered_);
+    setShortcutKeys(window_.get(), shortcutKeys_.get());
+    // The control's own menu takes no entries: the memo's menu is made here from then on.
+    if (!memoSubclassed_) {
+        if (!::SetWindowSubclass(memo_, memoProcedure, kMemoSubclassId,
+                                 reinterpret_cast<DWORD_PTR>(this))) {
+            throw failureOf("SetWindowSubclass", ::GetLastError());
+        }
+        memoSubclassed_ = true;
+    }
+}
+
+bool MainWindow::runScaleCommand(UINT id) {
+    const std::optional<ScaleCommand> command = offered_.commandOf(id);
+    if (!command) {
+        return false;
+    }
+    if (onScaleCommand_) {
+        onScaleCommand_(*command);
+    }
+    return true;
+}
+
+// A right-click on the caption or the frame keeps the system menu.
+bool MainWindow::fromClientArea(LPARAM screenPoint) const {
+    return fromKeyboard(screenPoint) ||
+           ::SendMessageA(window_.get(), WM_NCHITTEST, 0, screenPoint) == HTCLIENT;
+}
+
+// From the keyboard the menu opens at the label's corner.
+void MainWindow::showWindowMenu(LPARAM screenPoint) {
+    const POINT at = fromKeyboard(screenPoint)
+                         ? onScreen(window_.get(), POINT{labelBounds_.left, labelBounds_.top})
+                         : pointOf(screenPoint);
+    runScaleCommand(trackPopupMenu(windowMenu_.get(), at, window_.get()));
+}
+
+// As the control does with its own menu: it takes the focus first, and from the keyboard the
+// menu opens at its centre.
+void MainWindow::showMemoMenu(LPARAM screenPoint) {
+    if (::GetFocus() != memo_) {
+        ::SetFocus(memo_);
+    }
+    const UniqueMenu menu = newPopupMenu();
+    appendScaleCommands(menu.get(), offered_);
+    appendSeparator(menu.get());
+    appendEditCommands(menu.get(), memo_);
+    POINT at = pointOf(screenPoint);
+    if (fromKeyboard(screenPoint)) {
+        RECT client{};
+        ::GetClientRect(memo_, &client);
+        at = onScreen(memo_, POINT{client.right / 2, client.bottom / 2});
+    }
+    const UINT id = trackPopupMenu(menu.get(), at, memo_);
+    if (!runScaleCommand(id)) {
+        runEditCommand(memo_, id);
+    }
+}
+
+LRESULT MainWindow::handleMemoMessage(HWND memo, UINT message, WPARAM wParam,
+                                      LPARAM lParam) noexcept {
+    try {
+        if (message == WM_CONTEXTMENU && offered_.any()) {
+            showMemoMenu(lParam);
+            return 0;
+        }
+    } catch (const std::exception& failure) {
+        application_.showFailure(failure);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(memo, memoProcedure, kMemoSubclassId);
+    }
+    return ::DefSubclassProc(memo, message, wParam, lParam);
 }
 
 void MainWindow::showAtStart(ShowMode mode) {
@@ -221,8 +347,19 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             paint();
             return 0;
         case WM_COMMAND:
+            // A menu's or a shortcut key's command comes without a control.
+            if (lParam == 0 && runScaleCommand(LOWORD(wParam))) {
+                return 0;
+            }
             if (LOWORD(wParam) == kMemoId && HIWORD(wParam) == EN_CHANGE) {
                 memoEdited();
+                return 0;
+            }
+            break;
+        case WM_CONTEXTMENU:
+            if (offered_.any() && reinterpret_cast<HWND>(wParam) == window &&
+                fromClientArea(lParam)) {
+                showWindowMenu(lParam);
                 return 0;
             }
             break;

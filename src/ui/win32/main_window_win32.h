@@ -21,6 +21,14 @@
 // under Wine, the window manager; once activated it raises the open boxes above itself,
 // leaving the activation where it is, so that Alt+F4 closes it and the boxes stay in sight.
 //
+// Offered scale commands (offerScaleCommands) come as a context menu on the window's client
+// area, the label's included ("Tare\tCtrl+T", "Zero\tCtrl+0", from a right-click, the Menu key
+// or Shift+F10), at the top of the memo's edit menu above a separator, and as the window's
+// shortcut keys Ctrl+T and Ctrl+0 (shortcut_keys_win32.h: applied by the program's message
+// loop, not by a box's); a choice runs `onScaleCommand` once. Until then none of these exist
+// and the memo's menu is the control's own. Nothing of it changes the window's size or its
+// components.
+//
 // Closing the window (its close box, the system menu, Alt+F4, the window manager's close,
 // WM_CLOSE), with or without boxes open, runs `onClose` and destroys nothing: the program's
 // ending does that. A session that ends (log off, shut down) runs `onEndSession` before the
@@ -37,6 +45,8 @@
 #include "app/options.h"
 #include "app/window_layer.h"
 #include "platform/win32/windows_api_win32.h"
+#include "ui/win32/scale_command_menu_win32.h"
+#include "ui/win32/unique_menu_win32.h"
 #include "ui/win32/unique_window_win32.h"
 
 namespace tolvek {
@@ -54,7 +64,8 @@ class MainWindow final : public ProgramWindow {
     // Creates the window, hidden, owned by the boxes' application window, and makes it the
     // boxes' main window until it goes; a Failure naming the call when it cannot.
     MainWindow(TApplication& application, Win32BoxPresenter& boxes, std::function<void()> onClose,
-               std::function<void()> onEndSession);
+               std::function<void()> onEndSession,
+               std::function<void(ScaleCommand)> onScaleCommand);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -64,6 +75,9 @@ class MainWindow final : public ProgramWindow {
     // Where the user's edits of the memo go; null to stop them.
     void setMemoModel(TMemo* memo) override { memoModel_ = memo; }
     void leaveScreen() override { ::ShowWindow(handle(), SW_HIDE); }
+    // Offers tare and/or zero; a later call replaces what is offered. A Failure naming the
+    // call when the menu, the keys or the memo's subclass cannot be made.
+    void offerScaleCommands(bool tare, bool zero) override;
 
     // The outer height; while minimised, the height it had before.
     int outerHeight() const override;
@@ -82,9 +96,15 @@ class MainWindow final : public ProgramWindow {
     const std::string& labelText() const { return labelText_; }
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    // The memo's messages, once scale commands have been offered.
+    LRESULT handleMemoMessage(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
   private:
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool runScaleCommand(UINT id);
+    bool fromClientArea(LPARAM screenPoint) const;
+    void showWindowMenu(LPARAM screenPoint);
+    void showMemoMenu(LPARAM screenPoint);
     void paint();
     void memoEdited();
 
@@ -92,6 +112,7 @@ class MainWindow final : public ProgramWindow {
     Win32BoxPresenter& boxes_;
     std::function<void()> onClose_;
     std::function<void()> onEndSession_;
+    std::function<void(ScaleCommand)> onScaleCommand_;
     UniqueGdiObject font_;
     UniqueWindow window_;
     HWND memo_ = nullptr;
@@ -100,6 +121,10 @@ class MainWindow final : public ProgramWindow {
     int restoredOuterHeight_ = kWindowBounds.height;
     TMemo* memoModel_ = nullptr;
     bool showingMemo_ = false;
+    OfferedCommands offered_;
+    UniqueMenu windowMenu_;            // the offered commands alone
+    UniqueAccelerators shortcutKeys_;  // the window's shortcut keys while it stands
+    bool memoSubclassed_ = false;
 };
 
 // The label's lines as DrawText shows them: each underlined character after an "&", each

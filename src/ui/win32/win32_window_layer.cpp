@@ -12,6 +12,7 @@
 #include "ui/win32/main_window_win32.h"
 #include "ui/win32/port_arrivals_win32.h"
 #include "ui/win32/running_copy_win32.h"
+#include "ui/win32/shortcut_keys_win32.h"
 #include "ui/win32/show_mode_win32.h"
 #include "ui/win32/tick_pump_win32.h"
 
@@ -38,7 +39,8 @@ std::unique_ptr<ArrivalWatch> Win32WindowLayer::makeWatch(std::function<void()> 
 std::unique_ptr<ProgramWindow> Win32WindowLayer::makeWindow(TApplication& application,
                                                             WindowRequests requests) {
     auto window = std::make_unique<MainWindow>(application, boxes_, std::move(requests.end),
-                                               std::move(requests.endSession));
+                                               std::move(requests.endSession),
+                                               std::move(requests.scaleCommand));
     window_ = window.get();
     return window;
 }
@@ -60,6 +62,9 @@ bool Win32WindowLayer::raiseRunningCopy(const std::string& /*programName*/, std:
 void Win32WindowLayer::runLoop(const std::function<bool()>& ended) {
     MSG message{};
     while (!ended() && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (translateShortcutKey(message)) {
+            continue;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageA(&message);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The window layer on Win32: the main window, boxes, tick pump and registered waits, and the
-// thread's message loop. The running copy of a folder marks its main window, which later
+// thread's message loop, which applies the shortcut keys of the window a key is for. The
+// running copy of a folder marks its main window, which later
 // starts find and bring to the front.
 
 #include <memory>

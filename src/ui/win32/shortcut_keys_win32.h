@@ -1,0 +1,19 @@
+#pragma once
+// Keyboard shortcuts of a top-level window, applied by the message loop.
+//
+// setShortcutKeys      makes `keys` the shortcuts of `window` (null: none); the caller keeps the
+//                      table, and removes it (null) before the window or the table goes
+// translateShortcutKey when `message` is a key for a window whose top-level window has
+//                      shortcuts, turns a shortcut into WM_COMMAND to that top-level window (id
+//                      in the low word, 1 in the high word) and says true: the loop must then
+//                      neither translate nor dispatch it
+
+#include "platform/win32/windows_api_win32.h"
+
+namespace tolvek {
+
+void setShortcutKeys(HWND window, HACCEL keys);
+
+bool translateShortcutKey(MSG& message);
+
+}  // namespace tolvek
