@@ -275,9 +275,9 @@ class Parser {
 
     std::string takeAskEvery(const Split& split, Options& options) {
         const std::optional<std::string> ms = value(split);
-        const bool digitsOnly = ms && !ms->empty() && ms->size() <= 7 &&
-                                std::all_of(ms->begin(), ms->end(),
-                                            [](char c) { return c >= '0' && c <= '9'; });
+        const bool digitsOnly =
+            ms && !ms->empty() && ms->size() <= 7 &&
+            std::all_of(ms->begin(), ms->end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digitsOnly || std::stoi(*ms) < 100 || std::stoi(*ms) > 3600000) {
             return "--ask-every needs a whole number of milliseconds from 100 to 3600000: "
                    "--ask-every MS";
@@ -303,8 +303,7 @@ class Parser {
             if (part.member == &ScaleProfile::frameEnd) {
                 const std::optional<std::string> end = frameEndFor(*part.value);
                 if (!end) {
-                    return option +
-                           " needs cr, lf, crlf, etx, line or bytes with escapes (\\xHH)";
+                    return option + " needs cr, lf, crlf, etx, line or bytes with escapes (\\xHH)";
                 }
                 profile.frameEnd = *end;
             } else if (part.member == &ScaleProfile::pattern) {
@@ -312,8 +311,7 @@ class Parser {
             } else {
                 const std::optional<std::string> bytes = parseEscapes(*part.value);
                 if (!bytes) {
-                    return option +
-                           " takes bytes with the escapes \\r \\n \\t \\xHH and \\\\ only";
+                    return option + " takes bytes with the escapes \\r \\n \\t \\xHH and \\\\ only";
                 }
                 profile.*part.member = *bytes;
             }
@@ -412,14 +410,21 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"
         "  --help               print this help and exit\n";
-    text += "\nScale profiles:\n  (what is sent -> where a reply ends; tare, zero; the usual line)\n";
+    text +=
+        "\nScale profiles:\n  (what is sent -> where a reply ends; tare, zero; the usual line)\n";
+    const auto quoted = [](std::string_view bytes) {
+        std::string text(1, '"');
+        text += escapedBytes(bytes);
+        text += '"';
+        return text;
+    };
     for (const ScaleProfile& profile : builtInProfiles()) {
         std::string line = "  " + profile.name;
         line.resize(std::max<std::size_t>(line.size() + 2, 17), ' ');
-        line += (profile.request.empty() ? "streams" : "\"" + escapedBytes(profile.request) + "\"") +
-                " -> " + frameEndName(profile.frameEnd);
+        line += profile.request.empty() ? std::string("streams") : quoted(profile.request);
+        line += " -> " + frameEndName(profile.frameEnd);
         if (!profile.tare.empty()) {
-            line += "; \"" + escapedBytes(profile.tare) + "\", \"" + escapedBytes(profile.zero) + "\"";
+            line += "; " + quoted(profile.tare) + ", " + quoted(profile.zero);
         }
         text += line + "; " + profile.lineHint + "\n";
     }

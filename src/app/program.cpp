@@ -58,8 +58,8 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
     const bool zero = profile && !profile->zero.empty();
     if (tare || zero) {
         wakeup_ = platform.wakeup();
-        commands_ = std::make_unique<CommandMailbox>(tare, zero,
-                                                     [wakeup = wakeup_.get()] { wakeup->signal(); });
+        commands_ = std::make_unique<CommandMailbox>(
+            tare, zero, [wakeup = wakeup_.get()] { wakeup->signal(); });
     }
     if (options.publishing.live && options.scale.askEveryMs > 0) {
         askTicks_ = windows.makeTicks([this] {

@@ -159,8 +159,7 @@ void TTolvek1s::askScale() {
 }
 
 bool TTolvek1s::offers(ScaleCommand command) const {
-    return profile_ &&
-           !(command == ScaleCommand::Tare ? profile_->tare : profile_->zero).empty();
+    return profile_ && !(command == ScaleCommand::Tare ? profile_->tare : profile_->zero).empty();
 }
 
 void TTolvek1s::sendScaleCommand(ScaleCommand command) {

@@ -57,7 +57,8 @@ constexpr char kStreamSTPattern[] =
 
 const std::vector<ScaleProfile>& builtInProfiles() {
     static const std::vector<ScaleProfile> profiles = {
-        {"stream-status", "", "", kStreamStatusPattern, "", "", "as the scale is set, e.g. 4800 8N2"},
+        {"stream-status", "", "", kStreamStatusPattern, "", "",
+         "as the scale is set, e.g. 4800 8N2"},
         {"ask-W", "W", "\r", kAskWPattern, "T", "Z", "usually 9600 bit/s, 7E1"},
         {"ask-SI", "SI\r\n", "\r\n", kAskSIPattern, "T\r\n", "Z\r\n", "usually 9600 bit/s, 8N1"},
         {"ask-Q", "Q\r\n", "\r\n", kAskQPattern, "T\r\n", "Z\r\n", "usually 9600 bit/s, 8N1"},

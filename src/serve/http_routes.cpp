@@ -68,10 +68,9 @@ HttpReply commandReply(const HttpRequestView& request, OriginVerdict verdict, Sc
     const CommandAnswer answer =
         commands == nullptr ? CommandAnswer::NotAvailable : commands->request(command);
     if (answer != CommandAnswer::Queued) {
-        HttpReply reply =
-            answer == CommandAnswer::NotAvailable
-                ? errorReply(409, "this scale profile has no " + name + " command")
-                : errorReply(503, "the scale's port is not open; nothing was sent");
+        HttpReply reply = answer == CommandAnswer::NotAvailable
+                              ? errorReply(409, "this scale profile has no " + name + " command")
+                              : errorReply(503, "the scale's port is not open; nothing was sent");
         addCorsHeaders(reply, verdict, request);
         return reply;
     }

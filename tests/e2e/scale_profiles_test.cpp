@@ -35,9 +35,10 @@ struct ProfileRun {
     ProfileRun(const std::string& profile, bool overTcp, std::vector<std::string> simExtra = {},
                const std::vector<std::string>& programExtra = {})
         : rows(test::recordedRepliesOf(profile)) {
-        std::vector<std::string> simArgs{"--scale", profile, "--replies",
-                                         test::writeRepliesFile(dir.file("replies.txt"), rows),
-                                         "--received", dir.file("received.bin")};
+        std::vector<std::string> simArgs{
+            "--scale",    profile,
+            "--replies",  test::writeRepliesFile(dir.file("replies.txt"), rows),
+            "--received", dir.file("received.bin")};
         if (isStreaming(profile)) {
             simArgs.insert(simArgs.end(), {"--rate", "4"});
         }
@@ -127,8 +128,8 @@ TEST(ScaleOverTcp, RepliesCutInTwoReadsThenReconnects) {
 // POST `target` to the program's service, with `headers`; the status answered.
 int post(std::uint16_t port, const std::string& target, const std::string& headers = "") {
     test::HttpClient client(port);
-    client.send("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                "\r\n" + headers + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    client.send("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                headers + "Content-Length: 0\r\nConnection: close\r\n\r\n");
     return client.response().status;
 }
 

@@ -60,7 +60,10 @@ class WineSession {
   public:
     static constexpr char kMainWindowClientSize[] = "319x99";  // an outer 327x126 under Wine
 
-    WineSession() : sourceDir_(TOLVEK_SOURCE_DIR) {
+    // COM1 is `com1Device` when given (a line the simulator holds the other end of), else the
+    // pseudo-terminal com1() writes to.
+    explicit WineSession(std::optional<std::string> com1Device = std::nullopt)
+        : sourceDir_(TOLVEK_SOURCE_DIR), com1Device_(std::move(com1Device)) {
         exe_ = fromEnvironment("TOLVEK_WINDOWS_EXE", windowsBuildDir() + "/src/tolvek1s.exe");
         template_ = fromEnvironment("TOLVEK_WINE_ROOT", windowsBuildDir() + "/wine") + "/prefix";
         if (!std::filesystem::exists(exe_)) {
@@ -194,12 +197,12 @@ class WineSession {
     // A copy of the template made of hard links, with its own registry files, drive C in
     // driveC_ and COM1 on the pseudo-terminal.
     void copyPrefix() {
-        SpawnedProcess copy(
-            LaunchPlan{sourceDir_ + "/scripts/wine-prefix",
-                       {"copy", prefix(), driveC_.path().string(), com1_.slavePath()},
-                       {},
-                       false,
-                       work_.file("copy.log")});
+        SpawnedProcess copy(LaunchPlan{
+            sourceDir_ + "/scripts/wine-prefix",
+            {"copy", prefix(), driveC_.path().string(), com1Device_.value_or(com1_.slavePath())},
+            {},
+            false,
+            work_.file("copy.log")});
         if (!copy.waitForExit(60s) || copy.exitCode() != 0) {
             throw std::runtime_error("cannot copy the Wine prefix " + template_ + ": " +
                                      readBytes(work_.file("copy.log")));
@@ -207,6 +210,7 @@ class WineSession {
     }
 
     std::string sourceDir_;
+    std::optional<std::string> com1Device_;
     std::string exe_;
     std::string template_;
     TempDir work_;

@@ -257,13 +257,25 @@ TEST(CommandLine, ScaleProfileAndItsParts) {
         {"name in any case", {"--scale=ASK-q"}, "ask-Q", "Q\r\n", "\r\n", "T\r\n", 0},
         {"request over the profile",
          {"--scale", "ask-SI", "--request", "S\\r\\n", "--tare", ""},
-         "ask-SI", "S\r\n", "\r\n", "", 0},
+         "ask-SI",
+         "S\r\n",
+         "\r\n",
+         "",
+         0},
         {"part alone changes stream-status",
          {"--request", "\\x05", "--frame-end", "etx"},
-         "stream-status", "\x05", "\x03", "", 0},
+         "stream-status",
+         "\x05",
+         "\x03",
+         "",
+         0},
         {"ask every in live mode",
          {"--live", "--scale", "ask-W", "--ask-every", "250"},
-         "ask-W", "W", "\r", "T", 250},
+         "ask-W",
+         "W",
+         "\r",
+         "T",
+         250},
     };
     for (const auto& c : cases) {
         const CommandLine line = parseCommandLine(c.args, kLinuxProgram);
@@ -293,7 +305,8 @@ TEST(CommandLine, MalformedScaleOptionsAreRefused) {
         {{"--pattern", "^[0-9]+$"}, "--pattern: the pattern needs a group named weight"},
         {{"--ask-every", "250"}, "--ask-every needs --scale or --request"},
         {{"--scale", "ask-SI", "--ask-every", "250"}, "--ask-every needs --live"},
-        {{"--live", "--scale", "stream-ST", "--ask-every", "250"}, "--ask-every needs --live and a request"},
+        {{"--live", "--scale", "stream-ST", "--ask-every", "250"},
+         "--ask-every needs --live and a request"},
         {{"--live", "--scale", "ask-SI", "--ask-every", "99"}, "from 100 to 3600000"},
     };
     for (const auto& c : cases) {

@@ -62,7 +62,10 @@ TEST(WeightField, SixCharactersRightAlignedAsTheScaleWroteThem) {
         {"sign inside the digits", "0+1250", false, K::NotAWeight, ""},
         {"two points", "1.2.3", false, K::NotAWeight, ""},
         {"blank among the digits", "12 50", false, K::NotAWeight, ""},
-        {"control byte", "00\x01" "250", false, K::NotAWeight, ""},
+        {"control byte",
+         "00\x01"
+         "250",
+         false, K::NotAWeight, ""},
         {"no digit", " . ", false, K::NotAWeight, ""},
         {"empty", "", false, K::NotAWeight, ""},
     };
@@ -102,7 +105,7 @@ TEST(ScaleProfiles, NamesAndFrameEnds) {
     const struct {
         const char* text;
         std::optional<std::string> end;
-    } ends[] = {{"CRLF", "\r\n"}, {"etx", "\x03"}, {"line", ""}, {"cr", "\r"},
+    } ends[] = {{"CRLF", "\r\n"},  {"etx", "\x03"},    {"line", ""},         {"cr", "\r"},
                 {"\\x04", "\x04"}, {"", std::nullopt}, {"\\q", std::nullopt}};
     for (const auto& c : ends) {
         EXPECT_EQ(frameEndFor(c.text), c.end) << c.text;
@@ -122,8 +125,8 @@ TEST(ReplyPattern, WrittenByTheUser) {
          'E', "  12.5"},
         {"searched anywhere", "(?<weight>[0-9]+)kg", "net 250kg gross", ReplyReading::Kind::Reading,
          'E', "   250"},
-        {"plain groups keep their numbers", "^(a|b)(?<unstable>\\?)?(x)(?<weight>[0-9]+)$",
-         "a?x7", ReplyReading::Kind::Reading, 'M', "     7"},
+        {"plain groups keep their numbers", "^(a|b)(?<unstable>\\?)?(x)(?<weight>[0-9]+)$", "a?x7",
+         ReplyReading::Kind::Reading, 'M', "     7"},
         {"group inside a class is no group", "^[(?<](?<weight>[0-9]+)$", "<42",
          ReplyReading::Kind::Reading, 'E', "    42"},
         {"status letter taken as it is", "^(?<status>.)(?<weight>.*)$", "D000120",

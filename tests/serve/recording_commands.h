@@ -16,7 +16,10 @@ class RecordingCommands final : public ScaleCommandRequests {
 
     CommandAnswer request(ScaleCommand command) noexcept override {
         const std::lock_guard lock(mutex_);
-        asked_ += (asked_.empty() ? "" : " ") + std::string(scaleCommandName(command));
+        if (!asked_.empty()) {
+            asked_ += ' ';
+        }
+        asked_ += scaleCommandName(command);
         return answer_;
     }
 

@@ -16,8 +16,8 @@ struct RecordedReply {
     std::string profile;  // the built-in profile that reads it
     std::string reply;    // the bytes the scale sends
     ReplyReading::Kind kind;
-    char status = 0;      // Reading: the status published
-    std::string weight;   // Reading with a weight: the six characters; TooWide: the weight
+    char status = 0;     // Reading: the status published
+    std::string weight;  // Reading with a weight: the six characters; TooWide: the weight
 
     // What the weight file holds once this reply is published; empty when it saves nothing.
     std::string saved() const {
@@ -40,13 +40,25 @@ inline const std::vector<RecordedReply>& recordedReplies() {
         {"stream-status under", "stream-status", "U000000\r\n", K::Reading, 'U', ""},
         {"stream-status negative", "stream-status", "E-01258\r\n", K::Reading, 'E', "-01258"},
         {"stream-status garbled", "stream-status", "E0+1250\r\n", K::NotAWeight, 0, ""},
-        {"stream-status control byte", "stream-status", "E00\x01" "250\r\n", K::NotAWeight, 0, ""},
+        {"stream-status control byte", "stream-status",
+         "E00\x01"
+         "250\r\n",
+         K::NotAWeight, 0, ""},
 
-        {"ask-W stable", "ask-W", "\x02" "0012.50\r", K::Reading, 'E', " 12.50"},
+        {"ask-W stable", "ask-W",
+         "\x02"
+         "0012.50\r",
+         K::Reading, 'E', " 12.50"},
         {"ask-W motion", "ask-W", "\x02?\x21\r", K::NoMatch, 0, ""},
         {"ask-W negative", "ask-W", "\x02-003.40\r", K::Reading, 'E', " -3.40"},
-        {"ask-W too wide", "ask-W", "\x02" "1234.567\r", K::TooWide, 'E', "1234.567"},
-        {"ask-W garbled", "ask-W", "\x02" "00+1250\r", K::NoMatch, 0, ""},
+        {"ask-W too wide", "ask-W",
+         "\x02"
+         "1234.567\r",
+         K::TooWide, 'E', "1234.567"},
+        {"ask-W garbled", "ask-W",
+         "\x02"
+         "00+1250\r",
+         K::NoMatch, 0, ""},
 
         {"ask-SI stable", "ask-SI", "S S      12.51 g\r\n", K::Reading, 'E', " 12.51"},
         {"ask-SI motion", "ask-SI", "S D      12.61 g\r\n", K::Reading, 'M', " 12.61"},
@@ -54,7 +66,10 @@ inline const std::vector<RecordedReply>& recordedReplies() {
         {"ask-SI under", "ask-SI", "S -\r\n", K::Reading, 'U', ""},
         {"ask-SI negative", "ask-SI", "S S      -3.41 g\r\n", K::Reading, 'E', " -3.41"},
         {"ask-SI too wide", "ask-SI", "S S   1234.567 g\r\n", K::TooWide, 'E', "1234.567"},
-        {"ask-SI garbled", "ask-SI", "S S    1\x0b" "2.5 g\r\n", K::NoMatch, 0, ""},
+        {"ask-SI garbled", "ask-SI",
+         "S S    1\x0b"
+         "2.5 g\r\n",
+         K::NoMatch, 0, ""},
 
         {"ask-Q stable", "ask-Q", "ST,+00012.52  g\r\n", K::Reading, 'E', " 12.52"},
         {"ask-Q motion", "ask-Q", "US,+00012.62  g\r\n", K::Reading, 'M', " 12.62"},
@@ -82,22 +97,36 @@ inline const std::vector<RecordedReply>& recordedReplies() {
         {"ask-ESC-P too wide", "ask-ESC-P", "+ 1234.567 g  \r\n", K::TooWide, 'E', "1234.567"},
         {"ask-ESC-P garbled", "ask-ESC-P", "+    12.55 g\x07 \r\n", K::NoMatch, 0, ""},
 
-        {"stream-STX stable", "stream-STX", "\x02\x22\x20\x20" "001256000000\r", K::Reading, 'E',
-         "001256"},
-        {"stream-STX motion", "stream-STX", "\x02\x22\x28\x20" "001266000000\r", K::Reading, 'M',
-         "001266"},
-        {"stream-STX over", "stream-STX", "\x02\x22\x24\x20" "999999000000\r", K::Reading, 'O',
-         ""},
-        {"stream-STX negative", "stream-STX", "\x02\x22\x22\x20" "000346000000\r", K::Reading,
-         'E', "  -346"},
-        {"stream-STX garbled", "stream-STX", "\x02\x22\x20\x20" "0+1256000000\r", K::NoMatch, 0, ""},
+        {"stream-STX stable", "stream-STX",
+         "\x02\x22\x20\x20"
+         "001256000000\r",
+         K::Reading, 'E', "001256"},
+        {"stream-STX motion", "stream-STX",
+         "\x02\x22\x28\x20"
+         "001266000000\r",
+         K::Reading, 'M', "001266"},
+        {"stream-STX over", "stream-STX",
+         "\x02\x22\x24\x20"
+         "999999000000\r",
+         K::Reading, 'O', ""},
+        {"stream-STX negative", "stream-STX",
+         "\x02\x22\x22\x20"
+         "000346000000\r",
+         K::Reading, 'E', "  -346"},
+        {"stream-STX garbled", "stream-STX",
+         "\x02\x22\x20\x20"
+         "0+1256000000\r",
+         K::NoMatch, 0, ""},
 
         {"stream-ST stable", "stream-ST", "ST,GS,+   12.57kg\r\n", K::Reading, 'E', " 12.57"},
         {"stream-ST motion", "stream-ST", "US,GS,+   12.67kg\r\n", K::Reading, 'M', " 12.67"},
         {"stream-ST over", "stream-ST", "OL,GS,+   99.99kg\r\n", K::Reading, 'O', ""},
         {"stream-ST negative", "stream-ST", "ST,NT,-    3.47kg\r\n", K::Reading, 'E', " -3.47"},
         {"stream-ST too wide", "stream-ST", "ST,GS,+1234.567kg\r\n", K::TooWide, 'E', "1234.567"},
-        {"stream-ST garbled", "stream-ST", "ST,GS,+  1\x7f" "2.57kg\r\n", K::NoMatch, 0, ""},
+        {"stream-ST garbled", "stream-ST",
+         "ST,GS,+  1\x7f"
+         "2.57kg\r\n",
+         K::NoMatch, 0, ""},
     };
     return rows;
 }
