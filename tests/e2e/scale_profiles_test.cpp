@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,40 @@ TEST(ScaleCommands, PostedTareAndZeroReachTheLine) {
     ASSERT_TRUE(
         waitUntil([&] { return test::servedPort(streaming.programLog()) != 0; }, kFewTicks));
     EXPECT_EQ(post(test::servedPort(streaming.programLog()), "/tare"), 409);
+}
+
+// The number of times `text` holds `part`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// In live mode --ask-every asks at its own pace, not once a tick: while the ticks read the
+// configuration file twice (inotify counts its closes), the scale is asked several times.
+TEST(ScaleAskEvery, AsksAtItsOwnPaceBetweenTicks) {
+    ProfileRun run("ask-SI", false, {}, {"--live", "--ask-every", "200"});
+    EXPECT_TRUE(run.loggedEveryRow());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, run.dir.file("ConfigPorta.txt").c_str(), IN_CLOSE_NOWRITE),
+              0);
+    int ticks = 0;
+    const auto countTicks = [&] {
+        alignas(inotify_event) char events[4096];
+        ssize_t got = 0;
+        while ((got = ::read(watch, events, sizeof events)) > 0) {
+            ticks += static_cast<int>(got / static_cast<ssize_t>(sizeof(inotify_event)));
+        }
+        return ticks;
+    };
+    ASSERT_TRUE(waitUntil([&] { return countTicks() >= 1; }, kFewTicks));
+    const std::size_t before = occurrences(run.received(), "SI\r\n");
+    ASSERT_TRUE(waitUntil([&] { return countTicks() >= 3; }, kFewTicks));
+    EXPECT_GE(occurrences(run.received(), "SI\r\n") - before, 4u);
+    ::close(watch);
 }
 
 // Without a profile nothing is ever written to the line, whatever the options.
