@@ -100,10 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Profiles, WindowsScaleProfile,
                              return name;
                          });
 
-// A scale on the network: COM1 mapped to tcp://127.0.0.1:PORT of the simulator.
-TEST(WindowsScaleOverTcp, RecordedReplies) {
+// A scale on the network: COM1 mapped to tcp://127.0.0.1:PORT of the simulator, each reply cut
+// in two reads.
+TEST(WindowsScaleOverTcp, RecordedRepliesCutInTwoReads) {
     TempDir dir;
-    SpawnedProcess scale = startScale("ask-Q", dir, {"--listen", "127.0.0.1:0"});
+    SpawnedProcess scale =
+        startScale("ask-Q", dir, {"--listen", "127.0.0.1:0", "--split-gap", "300"});
     const std::optional<std::string> address = scale.readLine();
     ASSERT_TRUE(address && address->starts_with("tcp://"));
     WineSession wine;
