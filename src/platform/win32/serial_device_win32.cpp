@@ -122,25 +122,9 @@ class Win32SerialDevice final : public SerialDevice {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
         OVERLAPPED overlapped{};
         overlapped.hEvent = writeDone_.get();
-        if (!::WriteFile(port_.get(), bytes.data(), wanted, nullptr, &overlapped)) {
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_IO_PENDING) {
-                failOrGone(CE_WriteFailed, "WriteFile", error);
-            }
-            if (::WaitForSingleObject(writeDone_.get(), writeWaitMilliseconds) != WAIT_OBJECT_0) {
-                // Only this write: the read that waits for the next arrival goes on.
-                ::CancelIoEx(port_.get(), &overlapped);
-            }
-        }
-        // Waits for the write's end, so that the bytes and the record outlive it.
-        DWORD transferred = 0;
-        if (!::GetOverlappedResult(port_.get(), &overlapped, &transferred, TRUE)) {
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_OPERATION_ABORTED) {  // cancelled above: keep what it took
-                failOrGone(CE_WriteFailed, "GetOverlappedResult", error);
-            }
-        }
-        return transferred;
+        const BOOL done = ::WriteFile(port_.get(), bytes.data(), wanted, nullptr, &overlapped);
+        return boundedTransfer(done, overlapped, writeWaitMilliseconds, CE_WriteFailed,
+                               "WriteFile");
     }
 
     // What the driver holds for sending; 0 when it cannot tell.
@@ -227,22 +211,31 @@ class Win32SerialDevice final : public SerialDevice {
         }
         OVERLAPPED overlapped{};
         overlapped.hEvent = readDone_.get();
-        if (!::ReadFile(port_.get(), into.data(), wanted, nullptr, &overlapped)) {
+        const BOOL done = ::ReadFile(port_.get(), into.data(), wanted, nullptr, &overlapped);
+        return boundedTransfer(done, overlapped, readWaitMilliseconds, CE_ReadFailed, "ReadFile");
+    }
+
+    // Ends an overlapped ReadFile or WriteFile (`done`: what the call returned) within
+    // `waitMs`: a transfer still pending then is cancelled (that one only: the read that waits
+    // for the next arrival goes on), and what it moved counts; what has not moved stays queued
+    // for the next call. Failures are `kind`, naming `call` or GetOverlappedResult.
+    DWORD boundedTransfer(BOOL done, OVERLAPPED& overlapped, DWORD waitMs, TComExceptions kind,
+                          const char* call) {
+        if (!done) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_IO_PENDING) {
-                failOrGone(CE_ReadFailed, "ReadFile", error);
+                failOrGone(kind, call, error);
             }
-            if (::WaitForSingleObject(readDone_.get(), readWaitMilliseconds) != WAIT_OBJECT_0) {
-                // What has not come by now stays queued for the next read.
-                ::CancelIo(port_.get());
+            if (::WaitForSingleObject(overlapped.hEvent, waitMs) != WAIT_OBJECT_0) {
+                ::CancelIoEx(port_.get(), &overlapped);
             }
         }
-        // Waits for the read's end, so that the buffer and the record outlive it.
+        // Waits for the transfer's end, so that the buffer and the record outlive it.
         DWORD transferred = 0;
         if (!::GetOverlappedResult(port_.get(), &overlapped, &transferred, TRUE)) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_OPERATION_ABORTED) {  // cancelled above: keep what it took
-                failOrGone(CE_ReadFailed, "GetOverlappedResult", error);
+                failOrGone(kind, "GetOverlappedResult", error);
             }
         }
         return transferred;
