@@ -82,10 +82,7 @@ inline void writeConfig(const TempDir& dir, const std::string& bytes) {
 // before the program has set it up pass unchanged.
 inline LaunchPlan scaleLineLaunch(const TempDir& dir, const test::PtyPair& pty,
                                   const std::vector<std::string>& options) {
-    termios raw{};
-    ::tcgetattr(pty.master(), &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(pty.master(), TCSANOW, &raw);
+    pty.makeRaw();
     writeConfig(dir, "mode:com1,4800,n,8,2\r\n");
     LaunchPlan plan = programLaunch(dir, {"COM1=" + pty.slavePath()});
     plan.args.insert(plan.args.end(), options.begin(), options.end());

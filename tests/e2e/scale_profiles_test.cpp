@@ -2,7 +2,6 @@
 // pseudo-terminal and over TCP on the loopback, what reaches the line (nothing at all without a
 // profile), and tare and zero posted to the HTTP service.
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -96,11 +95,7 @@ TEST_P(ScaleProfileRun, RecordedRepliesOverAPseudoTerminal) {
 INSTANTIATE_TEST_SUITE_P(EveryProfile, ScaleProfileRun,
                          ::testing::Values("stream-status", "ask-W", "ask-SI", "ask-Q", "ask-IP",
                                            "ask-W-CR", "ask-ESC-P", "stream-STX", "stream-ST"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         test::profileRowName);
 
 // Over TCP, with each reply cut in two reads, the same; a scale that goes away is reported as
 // the port is, and the program reconnects once it is back.
@@ -208,16 +203,11 @@ TEST(ScaleLine, DefaultWritesNothing) {
         test::PtyPair pty;
         SpawnedProcess program(scaleLineLaunch(dir, pty, options));
         for (const std::string weight : {"001250", "001260", "001270"}) {
-            // Sent again until published: in live mode the first frame only ends a line.
-            bool published = false;
-            for (int attempt = 0; attempt < 10 && !published; ++attempt) {
-                pty.write("E" + weight + "\r\n");
-                published = waitUntil([&] { return fileHolds(dir, "Peso.txt", weight); }, 1500ms);
-            }
-            EXPECT_TRUE(published) << weight;
+            EXPECT_TRUE(pty.writeUntil(
+                "E" + weight + "\r\n", [&] { return fileHolds(dir, "Peso.txt", weight); }, 10))
+                << weight;
         }
-        pollfd written{pty.master(), POLLIN, 0};
-        EXPECT_EQ(::poll(&written, 1, 0), 0) << "the program wrote to the line";
+        EXPECT_EQ(pty.writtenByProgram(), "") << "the program wrote to the line";
     }
 }
 

@@ -1,13 +1,8 @@
 // The Windows program under Wine reading scales the simulator plays: recorded replies on COM1
 // (a pseudo-terminal linked by socat to the simulator's line) and over TCP on the loopback.
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -94,11 +89,7 @@ TEST_P(WindowsScaleProfile, RecordedRepliesOnCom1) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WindowsScaleProfile,
                          ::testing::Values("ask-SI", "ask-W-CR", "stream-STX"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         test::profileRowName);
 
 // A scale on the network: COM1 mapped to tcp://127.0.0.1:PORT of the simulator, each reply cut
 // in two reads.
@@ -119,31 +110,17 @@ TEST(WindowsScaleOverTcp, RecordedRepliesCutInTwoReads) {
 // Without a profile the program writes nothing to COM1.
 TEST(WindowsScaleLine, DefaultWritesNothing) {
     WineSession wine;
-    // Raw from the start: a new pseudo-terminal would echo what is written before the program
-    // has set the line up.
-    termios raw{};
-    ::tcgetattr(wine.com1().master(), &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(wine.com1().master(), TCSANOW, &raw);
+    wine.com1().makeRaw();
     writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
     const auto program = wine.start();
     for (const std::string weight : {"001250", "001260"}) {
-        bool published = false;  // sent again until a tick's read begins with it
-        for (int attempt = 0; attempt < 20 && !published; ++attempt) {
-            wine.com1().write("E" + weight + "\r\n");
-            published = waitUntil(
-                [&] { return readBytes(wine.driveC().file("Peso.txt")) == weight; }, 1500ms);
-        }
-        EXPECT_TRUE(published) << weight << "\n" << wine.log();
+        EXPECT_TRUE(wine.com1().writeUntil(
+            "E" + weight + "\r\n",
+            [&] { return readBytes(wine.driveC().file("Peso.txt")) == weight; }, 20))
+            << weight << "\n"
+            << wine.log();
     }
-    pollfd line{wine.com1().master(), POLLIN, 0};
-    if (::poll(&line, 1, 0) > 0) {
-        char written[64];
-        const ssize_t count = ::read(wine.com1().master(), written, sizeof written);
-        ADD_FAILURE() << "the program wrote to COM1: "
-                      << std::string(written,
-                                     static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-    }
+    EXPECT_EQ(wine.com1().writtenByProgram(), "") << "the program wrote to COM1";
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 // the slave's path as the program's serial device.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "support/wait_until.h"
 
 namespace tolvek::test {
 
@@ -47,6 +52,41 @@ class PtyPair {
             done += static_cast<std::size_t>(n);
         }
         ::tcdrain(master_);
+    }
+    // Makes the line raw, so that bytes written before the program has set it up pass unchanged
+    // (a new pseudo-terminal would echo them back, as if the program had written them).
+    void makeRaw() const {
+        termios raw{};
+        ::tcgetattr(master_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(master_, TCSANOW, &raw);
+    }
+    // Writes `bytes` again and again, waiting up to 1.5 s after each, until `published` holds
+    // or `attempts` writes went unanswered; whether it held. For frames a reader may miss (a
+    // tick's read that begins inside one, a live reader's first frame that only ends a line).
+    template <typename Condition>
+    bool writeUntil(std::string_view bytes, Condition published, int attempts) const {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            write(bytes);
+            if (waitUntil(published, std::chrono::milliseconds(1500))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // What the program has written to the line and the test has not read yet; "" for nothing.
+    std::string writtenByProgram() const {
+        std::string written;
+        pollfd line{master_, POLLIN, 0};
+        char block[256];
+        while (::poll(&line, 1, 0) > 0 && (line.revents & POLLIN) != 0) {
+            const ssize_t count = ::read(master_, block, sizeof block);
+            if (count <= 0) {
+                break;
+            }
+            written.append(block, static_cast<std::size_t>(count));
+        }
+        return written;
     }
     void closeSlave() {
         if (slave_ >= 0) {

@@ -2,6 +2,8 @@
 // Runs of the real program against the simulator playing recorded replies: the replies file
 // the simulator plays, and what the program's change log must then show.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -63,6 +65,13 @@ inline bool holdsRows(const std::vector<std::string>& logged,
     const std::vector<std::string> expected = expectedFields(rows);
     return std::search(logged.begin(), logged.end(), expected.begin(), expected.end()) !=
            logged.end();
+}
+
+// A row name for a test run per profile: "ask-SI" gives "ask_SI".
+inline std::string profileRowName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 }  // namespace tolvek::test
