@@ -88,7 +88,7 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
                        const ServedContent& content) {
     const Resource resource = resourceAt(request.target);
     if (resource == Resource::None) {
-        return errorReply(404, "no such resource; try /, /weight, /events, /tare or /zero");
+        return errorReply(404, "no such resource; try /, /weight or /events");
     }
     const bool command = commandsTheScale(resource);
     const bool options = request.method == "OPTIONS";
@@ -101,7 +101,7 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
     }
     if (!command && !get && !options) {
         HttpReply reply = errorReply(405,
-                                     "this resource is read-only; it takes GET, HEAD and "
+                                     "the service is read-only; it takes GET, HEAD and "
                                      "OPTIONS");
         reply.add("Allow", kReadMethods);
         return reply;
@@ -115,7 +115,7 @@ HttpReply routeRequest(const HttpRequestView& request, const CorsPolicy& cors,
     }
     if (verdict == OriginVerdict::Refused) {
         HttpReply reply = errorReply(403,
-                                     "this origin may not use the service (see "
+                                     "this origin may not read the service (see "
                                      "--allow-origin)");
         reply.add("Vary", "Origin");
         return reply;
