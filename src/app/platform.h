@@ -32,6 +32,10 @@
 //                   for none) takes the tare and zero its clients post
 //   formFiles       the two files' full paths in `dir`, the way this system writes them
 //   programFileName the program's file name, as "Application Error" names the module
+//   systemPorts     the serial ports the system has now, for the settings dialog: on Linux
+//                   /dev/serial/by-id/* (described by their id), ttyUSB*, ttyACM* and the ttyS*
+//                   that answer; on Windows every port of HARDWARE\DEVICEMAP\SERIALCOMM with
+//                   its device's friendly name
 
 #include <cstdint>
 #include <iosfwd>
@@ -43,6 +47,7 @@
 #include "app/one_copy.h"
 #include "app/options.h"
 #include "app/publication_service.h"
+#include "app/settings_session.h"
 #include "app/tolvek1s_form.h"
 #include "base/text_files.h"
 #include "scale/scale_commands.h"
@@ -100,6 +105,7 @@ class Platform {
         const ServeOptions& options, ScaleCommandRequests* commands) const = 0;
     virtual FormFiles formFiles(const std::string& dir) const = 0;
     virtual std::string programFileName() const = 0;
+    virtual std::vector<SystemPort> systemPorts() const = 0;
 };
 
 }  // namespace tolvek

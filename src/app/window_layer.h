@@ -11,9 +11,12 @@
 //                 Ctrl+T", "Zero Ctrl+0") and those shortcuts; without this call the window
 //                 has no such menu and the keys do nothing, and its size, its two components
 //                 and their places never change for it
+//   The window always offers "Settings..." (context menu, Ctrl+S, and on Windows the system
+//   menu above "Close"): chosen, it goes to WindowRequests::settings.
 // WindowRequests: what the window asks of the program: `end` when it is closed (by the user,
 //   the form, the system), `endSession` when the session ends and the process may be ended
-//   as soon as the window has answered, `scaleCommand` when the user chose tare or zero.
+//   as soon as the window has answered, `scaleCommand` when the user chose tare or zero,
+//   `settings` when the user asked for the settings dialog.
 // WindowLayer:
 //   defaults           the command line's defaults and help on this system
 //   startShowMode      the show mode the program starts in, given the one asked for
@@ -33,6 +36,10 @@
 //   quitLoop           makes every running message loop return
 //   showNotice         shows what the program has to say where no standard stream leads
 //   showStartupFailure shows the "Application Error" box for a start-up failure's text
+//   runSettingsDialog  shows the settings dialog over `session`, modal (ticks, watches and
+//                      boxes go on meanwhile), until OK (once save() said "") or Cancel;
+//                      true after OK. Also before any main window exists (--settings while
+//                      another copy runs).
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +53,7 @@
 #include "app/label.h"
 #include "app/memo.h"
 #include "app/options.h"
+#include "app/settings_session.h"
 #include "app/timer.h"
 #include "scale/arrival_watch.h"
 #include "scale/scale_commands.h"
@@ -66,6 +74,7 @@ struct WindowRequests {
     std::function<void()> end;
     std::function<void()> endSession;
     std::function<void(ScaleCommand)> scaleCommand;
+    std::function<void()> settings;
 };
 
 // Kept for as long as something is served.
@@ -95,6 +104,7 @@ class WindowLayer {
     virtual void quitLoop() = 0;
     virtual void showNotice(const std::string& text, NoticeKind kind) = 0;
     virtual void showStartupFailure(const std::string& text) = 0;
+    virtual bool runSettingsDialog(SettingsSession& session) = 0;
 };
 
 }  // namespace tolvek

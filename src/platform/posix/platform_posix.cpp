@@ -41,6 +41,8 @@ class PosixPlatform final : public OsPlatform {
         return FormFiles::inFolder(std::filesystem::absolute(dir).lexically_normal().string());
     }
     // The running executable's name, as the system has it.
+    // Placeholder until the port list lands.
+    std::vector<SystemPort> systemPorts() const override { return {}; }
     std::string programFileName() const override {
         std::error_code error;
         const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

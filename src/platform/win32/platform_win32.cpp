@@ -60,6 +60,8 @@ class Win32Platform final : public OsPlatform {
     FormFiles formFiles(const std::string& dir) const override {
         return FormFiles::inFolder(fullPathName(dir), '\\');
     }
+    // Placeholder until the port list lands.
+    std::vector<SystemPort> systemPorts() const override { return {}; }
     std::string programFileName() const override { return moduleName(); }
 
   private:

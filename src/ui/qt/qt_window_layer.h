@@ -41,6 +41,8 @@ class QtWindowLayer final : public WindowLayer {
     void quitLoop() override;
     void showNotice(const std::string& text, NoticeKind kind) override;
     void showStartupFailure(const std::string& text) override;
+    // Placeholder until the settings dialog lands.
+    bool runSettingsDialog(SettingsSession&) override { return false; }
 
   private:
     QtBoxPresenter boxes_;
