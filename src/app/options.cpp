@@ -120,6 +120,10 @@ class Parser {
                 options.publishing.stableOnly = true;
                 return {};
             }
+            if (split.name == "settings") {
+                options.settings = true;
+                return {};
+            }
             if (split.name == "version") {
                 options.version = true;
                 return {};
@@ -406,6 +410,8 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "  --tare BYTES, --zero BYTES  the scale's tare and zero commands\n"
         "  --ask-every MS       with --live, write the request every MS milliseconds\n"
         "                       (100 or more) instead of once a second\n"
+        "  --settings           open the settings dialog (the running copy for the folder\n"
+        "                       keeps running: its settings change at its next tick)\n"
         "  --maximized          start with the window maximised\n"
         "  --minimized          start with the window minimised\n"
         "  --version            print the version and exit\n"
@@ -429,6 +435,9 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         text += line + "; " + profile.lineHint + "\n";
     }
     text += "Without --scale the scale's frames are read as always and nothing is written to it.\n";
+    text += "\nSettings file: Tolvek1s.ini beside ConfigPorta.txt, optional: [port] device, rate,\n"
+            "parity, data-bits, stop-bits; [scale] and [publish] any option above by its name,\n"
+            "e.g. live = yes. The command line wins over it, it wins over ConfigPorta.txt.\n";
     if (frameworkOptions) {
         text += "\n" + framework.name + "'s standard options work as well, e.g. " +
                 framework.examples + ".\n";

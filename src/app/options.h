@@ -21,6 +21,7 @@
 //                        \t \xHH \\); a part given without --scale changes stream-status
 //   --ask-every MS       in live mode, write the request every MS ms (100 or more) instead of
 //                        once a tick
+//   --settings           open the settings dialog at start (app/settings_session.h)
 //   --version, --help
 // Options taking a value accept it as the next argument or after "=".
 
@@ -116,6 +117,7 @@ struct Options {
     PublishingOptions publishing;
     ServeOptions serve;
     ScaleOptions scale;
+    bool settings = false;
     bool version = false;
     bool help = false;
     // The window framework's own options, in the order given, values included.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/program_settings_session.h"
 #include "weight/change_log.h"
 
 namespace tolvek {
@@ -30,9 +31,12 @@ class PortStateOnLeave {
 }  // namespace
 
 Program::Program(const Options& options, Platform& platform, WindowLayer& windows,
-                 std::ostream& overflow)
+                 std::ostream& overflow, std::optional<SettingsFileReader> settings)
     : windows_(windows),
+      platform_(platform),
       showMode_(options.showMode),
+      settingsAtStart_(options.settings),
+      dir_(options.dir),
       serial_(platform.serialBackend(options.ports)),
       application_(windows.boxes(), overflow),
       ticks_(windows.makeTicks([this] {
@@ -74,7 +78,8 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
     }
     window_ = windows.makeWindow(
         application_, WindowRequests{[this] { requestEnd(); }, [this] { endSession(); },
-                                     [this](ScaleCommand command) { sendScaleCommand(command); }});
+                                     [this](ScaleCommand command) { sendScaleCommand(command); },
+                                     [this] { openSettings(); }});
     const LogFileMaker logFile = [&platform](const std::string& path) {
         return platform.logFile(path);
     };
@@ -82,6 +87,10 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
                               changeLogFor(options.publishing.logPath, logFile, overflow),
                               service_ != nullptr ? &service_->listener() : nullptr};
     publishing.scale = options.scale;
+    publishing.settingsNote = [&overflow](const std::string& note) {
+        overflow << "tolvek1s: " << note << std::endl;
+    };
+    publishing.settingsReading = std::move(settings);
     form_ = std::make_unique<TTolvek1s>(
         *window_, *serial_, platform.textFiles(), platform.formFiles(options.dir),
         FormViews{window_.get(), window_.get(), ticks_.get(), arrivals_.get(), askTicks_.get()},
@@ -116,8 +125,23 @@ void Program::sendScaleCommand(ScaleCommand command) {
     }
 }
 
+void Program::openSettings() {
+    if (settingsOpen_ || application_.terminated()) {
+        return;  // one dialog at a time
+    }
+    settingsOpen_ = true;
+    ProgramSettingsSession session(
+        platform_.textFiles(), platform_.formFiles(dir_), windows_.defaults(),
+        [this] { return platform_.systemPorts(); }, [this] { return form_.get(); });
+    windows_.runSettingsDialog(session);
+    settingsOpen_ = false;
+}
+
 int Program::run() {
     window_->showAtStart(showMode_);
+    if (settingsAtStart_) {
+        openSettings();
+    }
     windows_.runLoop([this] { return application_.terminated(); });
     shutDown();
     return 0;

@@ -13,6 +13,8 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/application.h"
 #include "app/command_mailbox.h"
@@ -27,8 +29,9 @@ class Program {
   public:
     // Builds everything; the window is not shown yet. A Failure leaves on a start-up fault.
     // Boxes beyond the cap, and the change log's failures, go to `overflow`.
+    // `settings`: the settings file as read at start (none: the form reads it first).
     Program(const Options& options, Platform& platform, WindowLayer& windows,
-            std::ostream& overflow);
+            std::ostream& overflow, std::optional<SettingsFileReader> settings = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -44,6 +47,9 @@ class Program {
     // Live mode's arrival watch; null without --live.
     ArrivalWatch* arrivals() { return arrivals_.get(); }
 
+    // Shows the settings dialog over the program's files, port and form; returns once it closed.
+    void openSettings();
+
   private:
     // Tare or zero from the window or the HTTP service, on the window thread; a failure goes
     // to an error box as a tick's does.
@@ -53,7 +59,11 @@ class Program {
     void shutDown();
 
     WindowLayer& windows_;
+    Platform& platform_;
     ShowMode showMode_;
+    bool settingsAtStart_;
+    std::string dir_;
+    bool settingsOpen_ = false;
     std::unique_ptr<SerialBackend> serial_;
     TApplication application_;
     std::unique_ptr<TimerDriver> ticks_;

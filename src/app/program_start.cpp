@@ -6,11 +6,14 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/error_text.h"
 #include "app/one_copy.h"
 #include "app/program.h"
+#include "app/program_settings_session.h"
+#include "app/settings_arguments.h"
 #include "base/failure.h"
 
 namespace tolvek {
@@ -38,6 +41,25 @@ void tell(Platform& platform, WindowLayer& windows, NoticeKind kind, const std::
     say(platform, windows, Stream::Err, kind, std::string(kProgramName) + ": " + line + "\n");
 }
 
+// The command line over the settings file in the folder; what the file says is told on
+// standard error.
+Options settledOptions(const std::vector<std::string>& args, const ProgramDefaults& defaults,
+                       SettingsFileReader& settings, std::ostream& err) {
+    settings.refresh();
+    const SettledCommandLine settled = withSettings(args, settings.current(), defaults);
+    for (const std::string& note : settings.takeNews()) {
+        err << kProgramName << ": " << note << "\n";
+    }
+    for (const SettingsProblem& problem : settled.leftOut) {
+        err << kProgramName << ": " << problemText(settings.path(), problem) << "\n";
+    }
+    err << std::flush;
+    settings.holdOptionsAsStarted();
+    // Each of the file's options was taken only if the whole stayed well formed.
+    return settled.commandLine.ok() ? settled.commandLine.options
+                                    : parseCommandLine(args, defaults).options;
+}
+
 }  // namespace
 
 int reportStartupFailure(std::string_view kind, std::string_view message, std::string_view call,
@@ -59,8 +81,8 @@ int reportStartupFailure(std::string_view kind, std::string_view message, std::s
 int runProgram(const std::vector<std::string>& args, Platform& platform, WindowLayer& windows) {
     const std::string programName = args.empty() ? kProgramName : args.front();
     const ProgramDefaults defaults = windows.defaults();
-    const CommandLine commandLine = parseCommandLine(
-        std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()), defaults);
+    const std::vector<std::string> programArgs(args.begin() + (args.empty() ? 0 : 1), args.end());
+    const CommandLine commandLine = parseCommandLine(programArgs, defaults);
     if (!commandLine.ok()) {
         tell(platform, windows, NoticeKind::Error, commandLine.error);
         return kExitUsage;
@@ -84,6 +106,8 @@ int runProgram(const std::vector<std::string>& args, Platform& platform, WindowL
     std::unique_ptr<ClaimedFolder> claim;
     std::uint64_t key = 0;
     std::exception_ptr startFault;
+    std::optional<SettingsFileReader> settings;
+    bool editsForRunningCopy = false;
     try {
         if (defaults.makeDir && options.dir == defaults.dir) {
             std::filesystem::create_directories(options.dir);
@@ -94,9 +118,15 @@ int runProgram(const std::vector<std::string>& args, Platform& platform, WindowL
             tell(platform, windows, NoticeKind::Error, refusal);
             return kExitUsage;
         }
+        settings.emplace(platform.textFiles(), platform.formFiles(options.dir).settingsPath);
+        const ShowMode showMode = options.showMode;  // the command line's alone
+        options = settledOptions(programArgs, defaults, *settings, platform.streams().err());
+        options.showMode = showMode;
         key = folderKey(platform.folderIdentity(options.dir));
         claim = platform.claimFolder(options.dir);
-        if (claim == nullptr) {
+        if (claim == nullptr && options.settings) {
+            editsForRunningCopy = true;
+        } else if (claim == nullptr) {
             // Another copy runs for the folder: it is asked to come to the front, and this
             // start ends without a window, a file or the port.
             if (!windows.raiseRunningCopy(programName, key)) {
@@ -110,13 +140,22 @@ int runProgram(const std::vector<std::string>& args, Platform& platform, WindowL
     }
 
     windows.start(programName, options.frameworkArgs);
+    if (editsForRunningCopy && !startFault) {
+        // Another copy runs for the folder: its files are edited here and it takes them.
+        ProgramSettingsSession session(
+            platform.textFiles(), platform.formFiles(options.dir), defaults,
+            [&platform] { return platform.systemPorts(); }, [] { return nullptr; });
+        windows.runSettingsDialog(session);
+        return 0;
+    }
     std::unique_ptr<Program> program;
     std::unique_ptr<Hold> served;  // goes before the program
     try {
         if (startFault) {
             std::rethrow_exception(startFault);
         }
-        program = std::make_unique<Program>(options, platform, windows, platform.streams().err());
+        program = std::make_unique<Program>(options, platform, windows, platform.streams().err(),
+                                            std::move(settings));
         served = windows.serveRunningCopy(
             key, [&program] { return !program->application().terminated(); },
             platform.streams().err());

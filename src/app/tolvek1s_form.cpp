@@ -45,7 +45,7 @@ FormFiles FormFiles::inFolder(const std::string& folder, char separator) {
     if (!base.empty() && base.back() != '/' && base.back() != separator) {
         base.push_back(separator);
     }
-    return FormFiles{base + kConfigFileName, base + kWeightFileName};
+    return FormFiles{base + kConfigFileName, base + kWeightFileName, base + kSettingsFileName};
 }
 
 TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& textFiles,
@@ -55,6 +55,9 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& tex
       files_(std::move(files)),
       listener_(publishing.listener),
       configReader_(textFiles),
+      settingsReader_(publishing.settingsReading.value_or(
+          SettingsFileReader(textFiles, files_.settingsPath))),
+      settingsNote_(std::move(publishing.settingsNote)),
       saves_(textFiles, files_.weightPath, publishing.options.stableOnly, std::move(publishing.log),
              publishing.listener),
       tickFrames_(publishing.scale.profile ? publishing.scale.profile->frameEnd : std::string()),
@@ -107,14 +110,16 @@ void TTolvek1s::Timer1Timer() {
     if (!settings) {
         return;  // caught while being rewritten: read again at the next tick
     }
-    if (settings->port.empty()) {
+    lastColumns_ = *settings;
+    const PortOverrides& overrides = portOverrides();
+    if (settings->port.empty() && !overrides.device) {
         // At the cap of open boxes the message goes to standard error and no close follows.
         if (host_.showMessage(kConfigureMessage)) {
             host_.closeMainWindow();
         }
         return;
     }
-    applyPortSettings(*settings, *ComPort1);
+    applyPortSettings(*settings, overrides, *ComPort1);
 
     ComPort1->setConnected(true);
     ComPort1->Open();
@@ -128,6 +133,7 @@ void TTolvek1s::Timer1Timer() {
         Label1->setCaption(arrived_.take(static_cast<std::size_t>(std::max(Height(), 0))));
     } else {
         const std::string ScaleText = ComPort1->ReadStr(Height());
+        watched(ScaleText);
 
         Label1->setCaption(ScaleText);
 
@@ -158,6 +164,37 @@ void TTolvek1s::askScale() {
     }
 }
 
+const PortOverrides& TTolvek1s::portOverrides() {
+    if (!files_.settingsPath.empty()) {
+        settingsReader_.refresh();
+        for (const std::string& note : settingsReader_.takeNews()) {
+            if (settingsNote_) {
+                settingsNote_(note);
+            }
+        }
+    }
+    return trial_ ? *trial_ : settingsReader_.current().port;
+}
+
+std::string TTolvek1s::tryPort(const PortOverrides& port) {
+    trial_ = port;
+    try {
+        applyPortSettings(lastColumns_, port, *ComPort1);
+        ComPort1->setConnected(true);
+        ComPort1->Open();
+        return {};
+    } catch (const Failure& failure) {
+        trial_.reset();
+        return failure.what();
+    }
+}
+
+void TTolvek1s::watched(std::string_view bytes) const {
+    if (bytesWatch_ && !bytes.empty()) {
+        bytesWatch_(bytes);
+    }
+}
+
 bool TTolvek1s::offers(ScaleCommand command) const {
     return profile_ && !(command == ScaleCommand::Tare ? profile_->tare : profile_->zero).empty();
 }
@@ -174,6 +211,7 @@ void TTolvek1s::sendScaleCommand(ScaleCommand command) {
 
 void TTolvek1s::ComPort1RxChar() {
     const std::string bytes = ComPort1->ReadArrived();
+    watched(bytes);
     arrived_.add(bytes);
     if (const std::optional<std::string> frame = frames_.feed(bytes)) {
         frameArrived();

@@ -1,9 +1,11 @@
 #pragma once
 // TTolvek1s: the main window's form. Owns Label1, Memo1, ComPort1 and Timer1 and runs the
 // poll cycle Timer1Timer on every tick:
-//   1 configuration stage  - settings from the configuration file; no port name shows the
-//                            configuration message, requests the close and ends the cycle
-//                            (a file caught emptied right after it named a port ends the
+//   1 configuration stage  - settings from the configuration file, each one the settings
+//                            file's [port] section gives in the place of its column (or, while
+//                            the settings dialog tries a port, the tried ones); no port name
+//                            shows the configuration message, requests the close and ends the
+//                            cycle (a file caught emptied right after it named a port ends the
 //                            cycle quietly once: it is read again at the next tick)
 //   2 connect              - Connected := True, then Open (both do nothing on an open port)
 //   3 read                 - ScaleText := ReadStr(Height), the window's current outer height
@@ -37,6 +39,7 @@
 // what the tick publishes comes with it) and at the end of every tick, however it ended.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +57,7 @@
 #include "scale/scale_commands.h"
 #include "scale/scale_profile.h"
 #include "scale/scale_writer.h"
+#include "settings/settings_file_reader.h"
 #include "weight/change_log.h"
 #include "weight/dash_timer.h"
 #include "weight/line_frames.h"
@@ -67,12 +71,13 @@ namespace tolvek {
 inline constexpr char kConfigFileName[] = "ConfigPorta.txt";
 inline constexpr char kWeightFileName[] = "Peso.txt";
 
-// The two text files, in the folder that stands for the root of drive C.
+// The two text files and the settings file, in the folder that stands for the root of drive C.
 struct FormFiles {
     std::string configPath;
     std::string weightPath;
-    // FOLDER/ConfigPorta.txt and FOLDER/Peso.txt, joined by `separator` ('\\' for a Windows
-    // folder) unless the folder already ends in it or in '/'.
+    std::string settingsPath;
+    // FOLDER/ConfigPorta.txt, FOLDER/Peso.txt and FOLDER/Tolvek1s.ini, joined by `separator`
+    // ('\\' for a Windows folder) unless the folder already ends in it or in '/'.
     static FormFiles inFolder(const std::string& folder, char separator = '/');
 };
 
@@ -106,6 +111,10 @@ struct FormPublishing {
     DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
     PublicationListener* listener = nullptr;  // told of each save and each tick's port; none
     ScaleOptions scale;                       // how the scale is read and asked; none: frames
+    // Told what the settings file's readings say (malformed lines, failures), once each.
+    std::function<void(const std::string&)> settingsNote;
+    // The settings file as the program read it at start; none: the form reads it first.
+    std::optional<SettingsFileReader> settingsReading;
 };
 
 // What Memo1 shows once a command went to the scale.
@@ -146,6 +155,17 @@ class TTolvek1s {
 
     // Writes the profile's request, unless an earlier one is still on its way.
     void askScale();
+    bool asks() const { return profile_ && !profile_->request.empty(); }
+
+    // The settings dialog's trial: the port takes `port` now (reopened as needed) and keeps it,
+    // tick after tick, until endPortTrial; "" when it did, otherwise the failure's message (the
+    // trial then ends at once).
+    std::string tryPort(const PortOverrides& port);
+    void endPortTrial() { trial_.reset(); }
+    // Every byte read from the port also goes to `watch` until it is given an empty function.
+    void watchBytes(std::function<void(std::string_view)> watch) { bytesWatch_ = std::move(watch); }
+    // The settings file as last read at a tick.
+    const SettingsFileReader& settingsFile() const { return settingsReader_; }
 
     // The window's current outer height: the read count.
     int Height() const { return host_.outerHeight(); }
@@ -160,6 +180,9 @@ class TTolvek1s {
   private:
     // Saves the dash text once no frame has come for the --dash-after time.
     void dashStage();
+    // Reads the settings file when it changed, and says what its reading says.
+    const PortOverrides& portOverrides();
+    void watched(std::string_view bytes) const;
     // A whole frame: through the profile's pattern when there is one, else as it came.
     void publishFrame(std::string_view frame);
     void publishReply(std::string_view reply);
@@ -169,6 +192,11 @@ class TTolvek1s {
     FormFiles files_;
     PublicationListener* listener_;
     ConfigFileReader configReader_;
+    SettingsFileReader settingsReader_;
+    std::function<void(const std::string&)> settingsNote_;
+    std::optional<PortOverrides> trial_;
+    PortSettings lastColumns_;  // the configuration file's, as the last tick read them
+    std::function<void(std::string_view)> bytesWatch_;
     WeightSaves saves_;
     std::unique_ptr<DashTimer> dashTimer_;  // none without --dash-after
     LineFrames tickFrames_;                 // the ticks' reads, cut into frames for the timer

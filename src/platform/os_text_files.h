@@ -17,6 +17,9 @@ class OsTextFiles final : public TextFiles {
                       const std::function<bool(std::string_view block)>& consume) const override {
         readFileInBlocks(path, consume);
     }
+    std::optional<FileStamp> stamp(const std::string& path) const override {
+        return fileStamp(path);
+    }
     void replaceContent(const std::string& path, std::string_view bytes) const override {
         replaceFileContent(path, bytes);
     }

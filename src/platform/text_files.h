@@ -5,13 +5,20 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/text_files.h"
 
 namespace tolvek {
 
 // True when a file, not a folder, stands at `path`.
 bool fileExists(const std::string& path);
+
+// Modification time and size of what stands at `path`; nothing when nothing does (or it
+// cannot be looked at: reading then says why).
+std::optional<FileStamp> fileStamp(const std::string& path);
 
 // Creates a missing file holding exactly CR LF. Creation is exclusive: a file that has
 // appeared by now is left as it is (returns false); a folder at `path` is refused as access

@@ -21,12 +21,34 @@ std::optional<PortSettings> ConfigFileReader::read(const std::string& configPath
     return settings;
 }
 
-void applyPortSettings(const PortSettings& settings, TComPort& port) {
-    port.setPort(settings.port);
-    port.setBaudRate(baudRateFromText(settings.baud));
-    port.Parity().setBits(parityFromText(settings.parity));
-    port.setStopBits(stopBitsFromText(settings.stopBits));
-    port.setDataBits(dataBitsFromText(settings.dataBits));
+namespace {
+
+// The named rate of `rate`, or brCustom.
+TBaudRate namedRate(std::uint32_t rate) {
+    for (int named = br110; named <= br256000; ++named) {
+        if (baudRateValue(static_cast<TBaudRate>(named), 0) == rate) {
+            return static_cast<TBaudRate>(named);
+        }
+    }
+    return brCustom;
+}
+
+}  // namespace
+
+void applyPortSettings(const PortSettings& settings, const PortOverrides& overrides,
+                       TComPort& port) {
+    port.setPort(overrides.device.value_or(settings.port));
+    TBaudRate rate = baudRateFromText(settings.baud);
+    if (overrides.rate) {
+        rate = namedRate(*overrides.rate);
+        if (rate == brCustom) {
+            port.setCustomBaudRate(static_cast<std::int32_t>(*overrides.rate));
+        }
+    }
+    port.setBaudRate(rate);
+    port.Parity().setBits(overrides.parity.value_or(parityFromText(settings.parity)));
+    port.setStopBits(overrides.stopBits.value_or(stopBitsFromText(settings.stopBits)));
+    port.setDataBits(overrides.dataBits.value_or(dataBitsFromText(settings.dataBits)));
 }
 
 }  // namespace tolvek

@@ -8,6 +8,7 @@
 #include "base/text_files.h"
 #include "scale/com_port.h"
 #include "scale/port_config.h"
+#include "settings/port_overrides.h"
 
 namespace tolvek {
 
@@ -33,7 +34,10 @@ class ConfigFileReader {
     bool portNamedLastTime_ = false;
 };
 
-// Gives Port, BaudRate, Parity.Bits, StopBits and DataBits to the port, in that order.
-void applyPortSettings(const PortSettings& settings, TComPort& port);
+// Gives Port, BaudRate, Parity.Bits, StopBits and DataBits to the port, in that order; each
+// one that `overrides` gives takes the place of its column. A rate that is not one of the
+// named rates goes as CustomBaudRate.
+void applyPortSettings(const PortSettings& settings, const PortOverrides& overrides,
+                       TComPort& port);
 
 }  // namespace tolvek

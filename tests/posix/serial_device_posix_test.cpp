@@ -179,7 +179,7 @@ TEST_F(ScalePortPosix, EditedConfigurationLinesNeverFailOnAPseudoTerminal) {
         for (const std::string& text : lines) {
             SCOPED_TRACE(text);
             const PortSettings settings = cutPortSettings(text);
-            EXPECT_NO_THROW(applyPortSettings(settings, port));
+            EXPECT_NO_THROW(applyPortSettings(settings, {}, port));
             if (!opened) {
                 EXPECT_NO_THROW(port.Open());
                 opened = true;

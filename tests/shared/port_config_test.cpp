@@ -49,7 +49,7 @@ std::optional<Given> givenFrom(const PortSettings& settings) {
     }
     test::CountingBackend backend(createSerialBackend({}));
     TComPort port(backend);
-    applyPortSettings(settings, port);
+    applyPortSettings(settings, {}, port);
     EXPECT_EQ(backend.calls.total(), 0) << "the configuration stage reached the device";
     return Given{port.Port(), port.BaudRate(), port.Parity().Bits(), port.StopBits(),
                  port.DataBits()};

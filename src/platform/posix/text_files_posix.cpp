@@ -192,6 +192,16 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                         status.st_mtim.tv_nsec,
+                     static_cast<std::uint64_t>(status.st_size)};
+}
+
 bool createMissingTextFile(const std::string& path) {
     // O_EXCL: whatever stands at the name, a symbolic link (dangling or not), a FIFO or a
     // device included, is neither followed nor opened.
