@@ -26,13 +26,19 @@ std::string flagValue(std::string_view value) {
 
 const std::vector<OptionKey>& optionKeys() {
     static const std::vector<OptionKey> keys = {
-        {"scale", "profile", OptionForm::Value},     {"scale", "request", OptionForm::Value},
-        {"scale", "frame-end", OptionForm::Value},   {"scale", "pattern", OptionForm::Value},
-        {"scale", "tare", OptionForm::Value},        {"scale", "zero", OptionForm::Value},
-        {"scale", "ask-every", OptionForm::Value},   {"publish", "live", OptionForm::Flag},
-        {"publish", "stable-only", OptionForm::Flag}, {"publish", "dash-after", OptionForm::Value},
-        {"publish", "log", OptionForm::Value},       {"publish", "serve", OptionForm::Value},
-        {"publish", "allow-origin", OptionForm::Values},
+        {"scale", "profile", OptionForm::Value, "scale"},
+        {"scale", "request", OptionForm::Value, "request"},
+        {"scale", "frame-end", OptionForm::Value, "frame-end"},
+        {"scale", "pattern", OptionForm::Value, "pattern"},
+        {"scale", "tare", OptionForm::Value, "tare"},
+        {"scale", "zero", OptionForm::Value, "zero"},
+        {"scale", "ask-every", OptionForm::Value, "ask-every"},
+        {"publish", "live", OptionForm::Flag, "live"},
+        {"publish", "stable-only", OptionForm::Flag, "stable-only"},
+        {"publish", "dash-after", OptionForm::Value, "dash-after"},
+        {"publish", "log", OptionForm::Value, "log"},
+        {"publish", "serve", OptionForm::Value, "serve"},
+        {"publish", "allow-origin", OptionForm::Values, "allow-origin"},
     };
     return keys;
 }

@@ -34,8 +34,9 @@ enum class OptionForm {
 
 struct OptionKey {
     std::string_view section;
-    std::string_view key;  // also the long option's name
+    std::string_view key;
     OptionForm form;
+    std::string_view option;  // the long option's name, without dashes
 };
 
 // The program options the settings file holds, in the order they are written.

@@ -20,7 +20,7 @@ struct PathCase {
 
 class DevicePathPosix : public testing::TestWithParam<PathCase> {};
 
-TEST_P(DevicePathPosix, NameOpensOnlyWhatTheTwoRulesGive) {
+TEST_P(DevicePathPosix, NameOpensOnlyWhatTheRulesGive) {
     const PathCase& c = GetParam();
     EXPECT_EQ(devicePathFor(c.mappings, c.portName), c.device);
 }
@@ -51,7 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"TenDigits", {}, "COM1234567890", std::nullopt},
                     PathCase{"Lpt1", {}, "LPT1", std::nullopt},
                     PathCase{"Empty", {}, "", std::nullopt},
-                    PathCase{"DevicePath", {}, "/dev/ttyS0", std::nullopt},
+                    // A device named in full, as only the settings file can.
+                    PathCase{"DevicePath", {}, "/dev/ttyS0", "/dev/ttyS0"},
+                    PathCase{"ById", {}, "/dev/serial/by-id/usb-x", "/dev/serial/by-id/usb-x"},
+                    PathCase{"NetworkScale", {}, "tcp://10.0.0.5:4001", "tcp://10.0.0.5:4001"},
+                    PathCase{"OutOfDev", {}, "/dev/../etc/passwd", std::nullopt},
+                    PathCase{"DevParent", {}, "/dev/..", std::nullopt},
+                    PathCase{"OtherFolder", {}, "/etc/passwd", std::nullopt},
+                    PathCase{"RelativeDevice", {}, "dev/ttyS0", std::nullopt},
                     PathCase{"WindowsDeviceName", {}, "\\\\.\\COM1", std::nullopt},
                     PathCase{"MappedNamePlusDigit", kMapped, "Scale2", std::nullopt}),
     test::RowName());

@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"MappedNameIgnoringCase", {{"com1", "COM7"}}, "COM1", "\\\\.\\COM7"},
         PathCase{"LastMappingWins", {{"COM1", "COM7"}, {"Com1", "COM9"}}, "cOm1", "\\\\.\\COM9"},
         PathCase{"OtherNameUnmapped", {{"COM1", "COM7"}}, "COM10", "\\\\.\\COM10"},
+        PathCase{"InTheDeviceNamespace", {}, "\\\\.\\COM23", "\\\\.\\COM23"},
         PathCase{
             "NonAsciiBytesMatchExactly", {{"PORT\xC9", "COM4"}}, "PORT\xE9", "\\\\.\\PORT\xE9"}),
     [](const testing::TestParamInfo<PathCase>& row) { return row.param.name; });

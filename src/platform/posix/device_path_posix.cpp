@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scale/ascii_case.h"
+#include "scale/network_address.h"
 
 namespace tolvek {
 
@@ -42,6 +43,14 @@ std::optional<std::string> devicePathFor(const std::vector<PortMapping>& mapping
     }
     if (const auto number = comPortNumber(portName)) {
         return "/dev/ttyS" + std::to_string(*number - 1);
+    }
+    // A device named in full (the settings file's): the port configuration file's four
+    // columns can never hold one.
+    const bool underDev = portName.starts_with("/dev/") &&
+                          portName.find("/../") == std::string_view::npos &&
+                          !portName.ends_with("/..");
+    if (underDev || isNetworkDevice(portName)) {
+        return std::string(portName);
     }
     return std::nullopt;
 }

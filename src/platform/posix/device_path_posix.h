@@ -1,5 +1,6 @@
 #pragma once
-// Which device path a port name opens on POSIX: a mapped name its device, COMn /dev/ttyS(n-1).
+// Which device path a port name opens on POSIX: a mapped name its device, COMn /dev/ttyS(n-1),
+// a name that is itself a device under /dev/ or a tcp://HOST:PORT address that device.
 
 #include <optional>
 #include <string>

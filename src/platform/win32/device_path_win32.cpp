@@ -20,6 +20,9 @@ std::optional<std::string_view> mappedDeviceFor(const std::vector<PortMapping>& 
 std::string devicePathFor(const std::vector<PortMapping>& mappings, std::string_view portName) {
     constexpr std::string_view deviceNamespace = "\\\\.\\";
     const std::string_view device = mappedDeviceFor(mappings, portName).value_or(portName);
+    if (device.starts_with(deviceNamespace)) {
+        return std::string(device);  // named in the device namespace already: \\.\COM23
+    }
     return std::string(deviceNamespace) + std::string(device);
 }
 

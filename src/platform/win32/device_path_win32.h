@@ -17,7 +17,8 @@ std::optional<std::string_view> mappedDeviceFor(const std::vector<PortMapping>& 
                                                 std::string_view portName);
 
 // "\\.\" + the device of the last mapping whose name equals `portName` ignoring ASCII
-// letter case, or "\\.\" + `portName` unchanged (any letter case: Windows ignores it).
+// letter case, or "\\.\" + `portName` unchanged (any letter case: Windows ignores it); a
+// device already written as "\\.\NAME" is opened as it is.
 std::string devicePathFor(const std::vector<PortMapping>& mappings, std::string_view portName);
 
 }  // namespace tolvek

@@ -283,10 +283,11 @@ class Win32SerialDevice final : public SerialDevice {
 }  // namespace
 
 std::unique_ptr<SerialDevice> Win32SerialBackend::open(const std::string& portName) {
-    // Only a mapping's device can name a network scale, never a configured port name.
-    const auto mapped = mappedDeviceFor(mappings_, portName);
-    if (mapped && isNetworkDevice(*mapped)) {
-        return openTcpDevice(*mapped);
+    // A mapping's device or a port name of the settings file (the configuration file's four
+    // columns cannot hold one) can name a network scale.
+    const std::string_view device = mappedDeviceFor(mappings_, portName).value_or(portName);
+    if (isNetworkDevice(device)) {
+        return openTcpDevice(device);
     }
     const std::string path = devicePathFor(mappings_, portName);
     UniqueHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
