@@ -1,5 +1,6 @@
-// The main window's scale commands on Qt's offscreen platform: the window made by the Qt
-// window layer, shown and active with the memo focused, its scale command requests recorded.
+// The main window's menus on Qt's offscreen platform, "Settings..." and the scale commands:
+// the window made by the Qt window layer, shown and active with the memo focused, its scale
+// command and settings requests recorded.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ namespace {
 
 const QString kTareEntry = QStringLiteral("Tare\tCtrl+T");
 const QString kZeroEntry = QStringLiteral("Zero\tCtrl+0");
+const QString kSettingsEntry = QStringLiteral("&Settings...\tCtrl+S");
 
 QStringList textsOf(const QList<QAction*>& actions) {
     QStringList texts;
@@ -66,8 +68,11 @@ void closePopups() {
 class ScaleCommandWindowTest : public ::testing::Test {
   protected:
     ScaleCommandWindowTest() {
-        window_ = layer.makeWindow(
-            application, WindowRequests{{}, {}, [this](ScaleCommand c) { chosen.push_back(c); }});
+        window_ = layer.makeWindow(application,
+                                   WindowRequests{{},
+                                                  {},
+                                                  [this](ScaleCommand c) { chosen.push_back(c); },
+                                                  [this] { ++settingsAsked; }});
     }
     ~ScaleCommandWindowTest() override { closePopups(); }
 
@@ -104,6 +109,7 @@ class ScaleCommandWindowTest : public ::testing::Test {
     TApplication application{layer.boxes(), overflow};
     std::unique_ptr<ProgramWindow> window_;
     std::vector<ScaleCommand> chosen;
+    int settingsAsked = 0;
 };
 
 // Each offered command is an action of the window; its key, pressed with the memo focused,
@@ -138,8 +144,9 @@ TEST_F(ScaleCommandWindowTest, OfferedKeysRequestTheirCommandWithTheMemoFocused)
     }
 }
 
-// A right-click on the label or the window offers the commands alone; one on the memo, and
-// Shift+F10 there, its edit menu with them on top. Choosing an entry requests it once.
+// A right-click on the label or the window offers the commands above "Settings..."; one on
+// the memo, and Shift+F10 there, its edit menu with those on top. Choosing an entry requests
+// it once.
 TEST_F(ScaleCommandWindowTest, ContextMenusOfferTheCommands) {
     showActive();
     window().offerScaleCommands(false, true);
@@ -149,7 +156,7 @@ TEST_F(ScaleCommandWindowTest, ContextMenusOfferTheCommands) {
         rightClick(*clicked, QPoint(2, 2));
         QMenu* const menu = openPopup();
         ASSERT_NE(menu, nullptr) << clicked->metaObject()->className();
-        EXPECT_EQ(textsOf(menu->actions()), QStringList{kZeroEntry});
+        EXPECT_EQ(textsOf(menu->actions()), (QStringList{kZeroEntry, "-", kSettingsEntry}));
         closePopups();
     }
 
@@ -158,7 +165,8 @@ TEST_F(ScaleCommandWindowTest, ContextMenusOfferTheCommands) {
     const QStringList editEntries = textsOf(standard->actions());
     delete standard;
     ASSERT_FALSE(editEntries.isEmpty());
-    const QStringList memoEntries = QStringList{kTareEntry, kZeroEntry, "-"} + editEntries;
+    const QStringList memoEntries =
+        QStringList{kTareEntry, kZeroEntry, "-", kSettingsEntry, "-"} + editEntries;
 
     rightClick(*window().memo().viewport(), QPoint(5, 5));
     QMenu* menu = openPopup();
@@ -178,7 +186,8 @@ TEST_F(ScaleCommandWindowTest, ContextMenusOfferTheCommands) {
     EXPECT_EQ(chosen, std::vector{ScaleCommand::Zero});
 }
 
-// Without an offer (or offering neither) the window has no such actions, menus or keys.
+// Without an offer (or offering neither) the window has no such actions or keys, and its
+// menus offer "Settings..." alone.
 TEST_F(ScaleCommandWindowTest, NothingOfferedLeavesTheWindowAsItWas) {
     showActive();
     const Qt::ContextMenuPolicy memoPolicy = window().memo().contextMenuPolicy();
@@ -197,14 +206,20 @@ TEST_F(ScaleCommandWindowTest, NothingOfferedLeavesTheWindowAsItWas) {
         EXPECT_TRUE(chosen.empty());
 
         rightClick(window().label(), QPoint(2, 2));
-        QApplication::processEvents();
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        press(Qt::Key_F10, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        QMenu* const menu = openPopup();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(textsOf(menu->actions()), QStringList{kSettingsEntry});
+        closePopups();
 
-        QMenu* const memoMenu = window().memoContextMenu(QPoint(5, 5));
-        EXPECT_FALSE(textsOf(memoMenu->actions()).contains(kTareEntry));
-        delete memoMenu;
+        QMenu* const standard = window().memo().createStandardContextMenu();
+        const QStringList memoEntries =
+            QStringList{kSettingsEntry, "-"} + textsOf(standard->actions());
+        delete standard;
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* const memoMenu = openPopup();
+        ASSERT_NE(memoMenu, nullptr);
+        EXPECT_EQ(textsOf(memoMenu->actions()), memoEntries);
+        closePopups();
     }
 }
 
@@ -228,6 +243,42 @@ TEST_F(ScaleCommandWindowTest, OfferingChangesNeitherSizeNorPlaces) {
         }
     }
     EXPECT_EQ(components, (QList<QWidget*>{&window().label(), &window().memo()}));
+}
+
+// "Settings..." is always offered: Ctrl+S with the memo focused and the window's menu each
+// request it once, once control is back in the event loop; neither moves or resizes anything.
+TEST_F(ScaleCommandWindowTest, SettingsIsAlwaysOffered) {
+    showActive();
+    const std::vector<QRect> before = places();
+
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([this] {
+        QApplication::processEvents();
+        return settingsAsked == 1;
+    }));
+    EXPECT_TRUE(window().memo().toPlainText().isEmpty());
+
+    rightClick(window(), QPoint(2, 2));
+    QMenu* const menu = openPopup();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(textsOf(menu->actions()), QStringList{kSettingsEntry});
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(test::waitUntil([this] {
+        QApplication::processEvents();
+        return settingsAsked == 2;
+    }));
+    closePopups();
+    EXPECT_EQ(places(), before);
+}
+
+// A window whose program takes no settings request ignores Ctrl+S.
+TEST_F(ScaleCommandWindowTest, SettingsWithoutARequestDoesNothing) {
+    window_ = layer.makeWindow(application, WindowRequests{});
+    showActive();
+    press(Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(settingsAsked, 0);
 }
 
 }  // namespace

@@ -110,7 +110,11 @@ class QtBoxPresenter::InputForTopmostBox : public QObject {
         if (!isUserInput(event->type()) || !receiver->isWidgetType() || open_.empty()) {
             return false;
         }
+        // A popup (a combo box's list, a context menu) belongs to the window it opened from.
         const QWidget* window = static_cast<QWidget*>(receiver)->window();
+        while (window->windowType() == Qt::Popup && window->parentWidget() != nullptr) {
+            window = window->parentWidget()->window();
+        }
         return window != open_.back().data();
     }
 

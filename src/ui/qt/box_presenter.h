@@ -35,6 +35,8 @@ class QtBoxPresenter : public BoxPresenter {
 
     // The boxes open now, the lowest first.
     std::vector<QDialog*> openBoxes() const;
+    // Runs another dialog as the boxes run, one of them until it is finished.
+    void runDialog(QDialog& dialog) { runModal(dialog); }
 
   private:
     class InputForTopmostBox;

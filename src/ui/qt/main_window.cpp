@@ -45,10 +45,9 @@ QIcon programIcon() {
 }  // namespace
 
 MainWindow::MainWindow(TApplication& application, std::function<void()> onClose,
-                       std::function<void(ScaleCommand)> onScaleCommand)
-    : application_(application),
-      onClose_(std::move(onClose)),
-      onScaleCommand_(std::move(onScaleCommand)) {
+                       std::function<void(ScaleCommand)> onScaleCommand,
+                       std::function<void()> onSettings)
+    : application_(application), onClose_(std::move(onClose)) {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     // Customised hints, so that the window manager offers no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -87,40 +86,30 @@ MainWindow::MainWindow(TApplication& application, std::function<void()> onClose,
     memo_->setTabChangesFocus(true);
     memo_->setFocus();
     connect(memo_, &QPlainTextEdit::textChanged, this, &MainWindow::memoEdited);
+    menus_ = std::make_unique<WindowMenus>(*this, *memo_, std::move(onScaleCommand),
+                                           std::move(onSettings));
 
     move(kWindowBounds.left, kWindowBounds.top);
     resize(kWindowBounds.width, kWindowBounds.height);
 }
 
-// The offered commands go before the label and the memo do.
+// The menus go before the label and the memo do.
 MainWindow::~MainWindow() {
-    scaleCommands_.reset();
+    menus_.reset();
 }
 
 void MainWindow::offerScaleCommands(bool tare, bool zero) {
-    if (scaleCommands_ == nullptr) {
-        scaleCommands_ = std::make_unique<ScaleCommandMenus>(*this, *memo_, onScaleCommand_);
-    }
-    scaleCommands_->offer(tare, zero);
-}
-
-std::vector<QAction*> MainWindow::scaleCommandActions() const {
-    return scaleCommands_ != nullptr ? scaleCommands_->offered() : std::vector<QAction*>{};
+    menus_->offer(tare, zero);
 }
 
 QMenu* MainWindow::memoContextMenu(const QPoint& position) {
-    return scaleCommands_ != nullptr ? scaleCommands_->memoMenu(position)
-                                     : memo_->createStandardContextMenu(position);
+    return menus_->memoMenu(position);
 }
 
-// The window and its label (which passes the event up) show the offered commands; with none
-// offered the event goes on as before.
+// The window and its label (which passes the event up) show the window's menu.
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
-    if (scaleCommands_ != nullptr && scaleCommands_->popUpWindowMenu(event->globalPos())) {
-        event->accept();
-        return;
-    }
-    QWidget::contextMenuEvent(event);
+    menus_->popUpWindowMenu(event->globalPos());
+    event->accept();
 }
 
 void MainWindow::showAtStart(ShowMode mode) {

@@ -5,8 +5,8 @@
 // is the form's host: outer height, message dialog, close request. Setting the memo's text
 // leaves it with the caret at the start, nothing selected, no undo history; a memo already in
 // exactly that state with that text is left alone, so it is not laid out and drawn again.
-// Offered scale commands come as its actions, context menus and keys (scale_command_menus.h);
-// they change neither its size nor its components or their places.
+// "Settings..." and the offered scale commands come as its context menus and keys
+// (window_menus.h); they change neither its size nor its components or their places.
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -19,7 +19,7 @@
 #include "app/options.h"
 #include "app/window_layer.h"
 #include "ui/qt/label_widget.h"
-#include "ui/qt/scale_command_menus.h"
+#include "ui/qt/window_menus.h"
 
 namespace tolvek {
 
@@ -29,9 +29,10 @@ class MainWindow : public QWidget, public ProgramWindow {
     Q_OBJECT
   public:
     // `onClose` runs when the window is closed, by the user or by the form; `onScaleCommand`
-    // when the user chose an offered scale command.
+    // when the user chose an offered scale command; `onSettings` when the user chose
+    // "Settings...". Empty functions do nothing.
     MainWindow(TApplication& application, std::function<void()> onClose,
-               std::function<void(ScaleCommand)> onScaleCommand);
+               std::function<void(ScaleCommand)> onScaleCommand, std::function<void()> onSettings);
     ~MainWindow() override;
 
     // Shows the window at its stored place and size, maximised or minimised.
@@ -51,7 +52,7 @@ class MainWindow : public QWidget, public ProgramWindow {
     LabelWidget& label() { return *label_; }
     QPlainTextEdit& memo() { return *memo_; }
     // The offered commands' actions, in menu order; none until some are offered.
-    std::vector<QAction*> scaleCommandActions() const;
+    const std::vector<QAction*>& scaleCommandActions() const { return menus_->offered(); }
     // The memo's edit menu as its context menu shows it now; the caller owns it.
     QMenu* memoContextMenu(const QPoint& position);
 
@@ -69,16 +70,15 @@ class MainWindow : public QWidget, public ProgramWindow {
 
     TApplication& application_;
     std::function<void()> onClose_;
-    std::function<void(ScaleCommand)> onScaleCommand_;
     LabelWidget* label_;
     QPlainTextEdit* memo_;
     TMemo* memoModel_ = nullptr;
     bool showingMemo_ = false;
     QString memoShown_;  // the text last set in the memo
     bool outerSizeFitted_ = false;
-    QSize fittedMargins_;                               // the frame the outer size was fitted to
-    QSize fittedSize_;                                  // the inner size that fit set
-    std::unique_ptr<ScaleCommandMenus> scaleCommands_;  // made by the first offer
+    QSize fittedMargins_;                 // the frame the outer size was fitted to
+    QSize fittedSize_;                    // the inner size that fit set
+    std::unique_ptr<WindowMenus> menus_;  // goes before the label and the memo
 };
 
 }  // namespace tolvek

@@ -17,6 +17,7 @@
 #include "ui/qt/port_notifier.h"
 #include "ui/qt/qt_options.h"
 #include "ui/qt/running_copy.h"
+#include "ui/qt/settings_dialog.h"
 #include "ui/qt/shown_text.h"
 #include "ui/qt/tick_pump.h"
 
@@ -106,7 +107,8 @@ std::unique_ptr<ProgramWindow> QtWindowLayer::makeWindow(TApplication& applicati
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto window = std::make_unique<MainWindow>(application, std::move(requests.end),
-                                               std::move(requests.scaleCommand));
+                                               std::move(requests.scaleCommand),
+                                               std::move(requests.settings));
     window_ = window.get();
     return window;
 }
@@ -160,6 +162,25 @@ void QtWindowLayer::showStartupFailure(const std::string& text) {
         QGuiApplication::platformName() != QLatin1String("minimal")) {
         box.exec();
     }
+}
+
+bool QtWindowLayer::runSettingsDialog(SettingsSession& session) {
+    // The program ends itself: closing its last window must not end the event loop.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    SettingsDialog dialog(session);
+    // Once the main window has set the display name, a window title that does not end with it
+    // gets it appended: the dialog's platform window is made, and titled, under its own title.
+    if (window_ != nullptr) {
+        const QString displayName = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(dialog.windowTitle());
+        dialog.winId();
+        QGuiApplication::setApplicationDisplayName(displayName);
+    }
+    boxes_.runDialog(dialog);
+    if (dialog.isVisible()) {
+        dialog.reject();
+    }
+    return dialog.result() == QDialog::Accepted;
 }
 
 std::unique_ptr<WindowLayer> makeWindowLayer() {

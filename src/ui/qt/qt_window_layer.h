@@ -41,8 +41,9 @@ class QtWindowLayer final : public WindowLayer {
     void quitLoop() override;
     void showNotice(const std::string& text, NoticeKind kind) override;
     void showStartupFailure(const std::string& text) override;
-    // Placeholder until the settings dialog lands.
-    bool runSettingsDialog(SettingsSession&) override { return false; }
+    // Runs the dialog as the boxes run (QtBoxPresenter::runDialog), with or without a main
+    // window; a loop ended by the program's end counts as Cancel.
+    bool runSettingsDialog(SettingsSession& session) override;
 
   private:
     QtBoxPresenter boxes_;
