@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/settings_dialog_texts.h"
+#include "qt/settings_dialog_driver.h"
 #include "support/qt_app.h"
 #include "support/wait_until.h"
 #include "ui/qt/qt_window_layer.h"
@@ -38,6 +39,11 @@ static void PrintTo(const SettingsChoice& c, std::ostream* out) {
 namespace {
 
 namespace texts = settings_dialog;
+using test::buttonNamed;
+using test::focusedText;
+using test::openDialog;
+using test::press;
+using test::type;
 
 const std::string kFtdiDevice = "/dev/serial/by-id/usb-FTDI-if00-port0";
 
@@ -90,77 +96,10 @@ class RecordingSession final : public SettingsSession {
     bool sharesPort() const override { return shared; }
 };
 
-SettingsDialog* openDialog() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<SettingsDialog*>(window); dialog && dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
-
-// Keys go where the user's keys go: to the focused widget.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-    QApplication::processEvents();
-}
-
-void type(const QString& text) {
-    for (const QChar character : text) {
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
-                            QString(character), Qt::NoModifier);
-    }
-    QApplication::processEvents();
-}
-
-QAbstractButton* buttonNamed(const QWidget& dialog, const char* text) {
-    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-        if (button->text() == QLatin1String(text)) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-// What the focused field shows: a line edit's or an editable list's text.
-QString focusedText() {
-    QWidget* focused = QApplication::focusWidget();
-    if (auto* box = qobject_cast<QComboBox*>(focused)) {
-        return box->currentText();
-    }
-    if (auto* line = qobject_cast<QLineEdit*>(focused)) {
-        return line->text();
-    }
-    return {};
-}
-
 class SettingsDialogTest : public ::testing::Test {
   protected:
-    // Runs the dialog through the window layer, playing `steps` inside its loop once it is
-    // shown and active; a dialog still open after a deadline fails the test and is cancelled.
     bool run(const std::function<void(SettingsDialog&)>& steps) {
-        bool played = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            SettingsDialog* const dialog = openDialog();
-            if (!played && dialog != nullptr && dialog->isActiveWindow()) {
-                played = true;
-                steps(*dialog);
-            }
-        });
-        poll.start(5);
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, [] {
-            if (SettingsDialog* const dialog = openDialog()) {
-                ADD_FAILURE() << "the dialog was still open";
-                dialog->reject();
-            }
-        });
-        deadline.start(20000);
-        const bool accepted = layer.runSettingsDialog(session);
-        EXPECT_TRUE(played) << "the dialog closed before it was shown";
-        return accepted;
+        return test::runDialog(layer, session, steps);
     }
 
     QApplication& qt = test::qtApplication();

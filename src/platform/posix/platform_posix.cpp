@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/os_platform.h"
+#include "platform/posix/system_ports_posix.h"
 #include "platform/posix/termination_signals_posix.h"
 #include "program_entry.h"
 
@@ -40,9 +41,8 @@ class PosixPlatform final : public OsPlatform {
     FormFiles formFiles(const std::string& dir) const override {
         return FormFiles::inFolder(std::filesystem::absolute(dir).lexically_normal().string());
     }
+    std::vector<SystemPort> systemPorts() const override { return listSystemPorts(); }
     // The running executable's name, as the system has it.
-    // Placeholder until the port list lands.
-    std::vector<SystemPort> systemPorts() const override { return {}; }
     std::string programFileName() const override {
         std::error_code error;
         const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -8,6 +8,7 @@
 #include "platform/win32/console_events_win32.h"
 #include "platform/win32/full_path_win32.h"
 #include "platform/win32/standard_streams_win32.h"
+#include "platform/win32/system_ports_win32.h"
 #include "program_entry.h"
 
 namespace tolvek {
@@ -60,8 +61,7 @@ class Win32Platform final : public OsPlatform {
     FormFiles formFiles(const std::string& dir) const override {
         return FormFiles::inFolder(fullPathName(dir), '\\');
     }
-    // Placeholder until the port list lands.
-    std::vector<SystemPort> systemPorts() const override { return {}; }
+    std::vector<SystemPort> systemPorts() const override { return listSystemPorts(); }
     std::string programFileName() const override { return moduleName(); }
 
   private:
