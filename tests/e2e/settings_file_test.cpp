@@ -32,33 +32,33 @@ TEST(SettingsFileProgram, DeviceAndRateBeyondTheColumnsReachTheLineAndTheWeightA
     test::PtyPair pty;
     pty.makeRaw();
     writeConfig(dir, "\r\n");  // no port in the columns
-    writeSettings(dir, "; test\r\n[port]\r\ndevice = " + pty.slavePath() +
-                           "\r\nrate = 19200\r\n");
+    writeSettings(dir, "; test\r\n[port]\r\ndevice = " + pty.slavePath() + "\r\nrate = 19200\r\n");
     SpawnedProcess program(programLaunch(dir, {}));
     ASSERT_TRUE(waitUntil([&] { return !deviceIsFree(pty.slavePath()); }, kFewTicks));
     ASSERT_TRUE(waitUntil([&] { return lineSpeed(pty) == B19200; }, kFewTicks));
 
-    EXPECT_TRUE(pty.writeUntil("E001250\r\n", [&] { return fileHolds(dir, "Peso.txt", "001250"); },
-                               10));
+    EXPECT_TRUE(pty.writeUntil(
+        "E001250\r\n", [&] { return fileHolds(dir, "Peso.txt", "001250"); }, 10));
 
     writeSettings(dir, "[port]\r\ndevice = " + pty.slavePath() + "\r\nrate = 115200\r\n");
     EXPECT_TRUE(waitUntil([&] { return lineSpeed(pty) == B115200; }, kFewTicks));
-    EXPECT_TRUE(pty.writeUntil("E002500\r\n", [&] { return fileHolds(dir, "Peso.txt", "002500"); },
-                               10));
+    EXPECT_TRUE(pty.writeUntil(
+        "E002500\r\n", [&] { return fileHolds(dir, "Peso.txt", "002500"); }, 10));
 }
 
 TEST(SettingsFileProgram, OptionsApplyAtStartUnderTheCommandLineAndFaultsAreNamedOnce) {
     TempDir dir;
     test::PtyPair pty;
     const std::string log = dir.file("weights.csv");
-    writeSettings(dir, "[publish]\r\nlog = " + log + "\r\nstable-only = yes\r\n"
-                       "dash-after = soon\r\n[port]\r\nrate = 2400\r\n");
+    writeSettings(dir, "[publish]\r\nlog = " + log +
+                           "\r\nstable-only = yes\r\n"
+                           "dash-after = soon\r\n[port]\r\nrate = 2400\r\n");
     // The command line turns --stable-only on anyway; the file's log applies.
     SpawnedProcess program(scaleLineLaunch(dir, pty, {"--stable-only"}));
     ASSERT_TRUE(waitUntil([&] { return !deviceIsFree(pty.slavePath()); }, kFewTicks));
     EXPECT_TRUE(waitUntil([&] { return lineSpeed(pty) == B2400; }, kFewTicks));
-    EXPECT_TRUE(pty.writeUntil("E000777\r\n", [&] { return fileHolds(dir, "Peso.txt", "000777"); },
-                               10));
+    EXPECT_TRUE(pty.writeUntil(
+        "E000777\r\n", [&] { return fileHolds(dir, "Peso.txt", "000777"); }, 10));
     EXPECT_TRUE(waitUntil(
         [&] {
             return std::filesystem::exists(log) &&
@@ -67,13 +67,14 @@ TEST(SettingsFileProgram, OptionsApplyAtStartUnderTheCommandLineAndFaultsAreName
         kFewTicks));
     // A weight in motion is not saved: stable-only holds.
     pty.write("M000999\r\n");
-    EXPECT_TRUE(pty.writeUntil("E000778\r\n", [&] { return fileHolds(dir, "Peso.txt", "000778"); },
-                               10));
+    EXPECT_TRUE(pty.writeUntil(
+        "E000778\r\n", [&] { return fileHolds(dir, "Peso.txt", "000778"); }, 10));
     EXPECT_EQ(readBytes(log).find("000999"), std::string::npos);
 
     // Changed while running: the port's rate follows at a tick, the log path waits.
-    writeSettings(dir, "[publish]\r\nlog = " + dir.file("other.csv") +
-                           "\r\nstable-only = yes\r\ndash-after = soon\r\n[port]\r\nrate = 4800\r\n");
+    writeSettings(dir,
+                  "[publish]\r\nlog = " + dir.file("other.csv") +
+                      "\r\nstable-only = yes\r\ndash-after = soon\r\n[port]\r\nrate = 4800\r\n");
     EXPECT_TRUE(waitUntil([&] { return lineSpeed(pty) == B4800; }, kFewTicks));
     const std::string settings = dir.file("Tolvek1s.ini");
     EXPECT_TRUE(waitUntil(
