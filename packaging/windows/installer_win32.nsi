@@ -3,8 +3,9 @@
 ;            -DICON=tolvek1s.ico -DOUTFILE=tolvek1s-1.0.0-setup.exe installer_win32.nsi
 ; It installs for all users into Program Files, creates C:\ConfigPorta.txt and C:\Peso.txt
 ; when they are missing and lets every local user write them, optionally writes the scale's
-; port line, and keeps a plain-text log of what it did in the program's folder.
-; Silent use: setup.exe /S [/PORT=COM3 /BAUD=9600 /PARITY=n /DATABITS=8 /STOPBITS=1]
+; port settings (the port line's fixed columns when they hold them, else the [port] section of
+; C:\Tolvek1s.ini), and keeps a plain-text log of what it did in the program's folder.
+; Silent use: setup.exe /S [/PORT=COM12 /BAUD=19200 /PARITY=n /DATABITS=8 /STOPBITS=1]
 ;             [/AUTOSTART=1|0]; an invalid value ends it with exit code 2 before anything is
 ;             installed, the reason in install.log.
 
@@ -38,6 +39,15 @@ Unicode true
 ; The programs that read the weight look for these two files in the root of drive C.
 !define CONFIG_FILE "C:\ConfigPorta.txt"
 !define WEIGHT_FILE "C:\Peso.txt"
+; The program's settings file: its [port] section wins over the port line, key by key.
+!define SETTINGS_FILE "C:\Tolvek1s.ini"
+!define SETTINGS_COMMENT \
+    "; Tolvek1s settings: they win over ConfigPorta.txt, the command line wins over them."
+!define SETTINGS_SHORTCUT "Tolvek1s settings.lnk"
+!define LETTERS_AND_DIGITS "0123456789abcdefghijklmnopqrstuvwxyz"
+; The rates /BAUD= accepts, in bit/s.
+!define MIN_RATE 110
+!define MAX_RATE 4000000
 !define MAIN_WINDOW_CLASS "TTolvek1s"
 !define USERS_SID "*S-1-5-32-545"
 !define EXIT_BAD_OPTION 2
@@ -71,7 +81,11 @@ Var DataBits
 Var StopBits
 Var Problem             ; why a port line is refused, empty when it is fine
 Var PreviousInstall     ; 1 when an earlier Tolvek1s left its uninstall entry
-Var ConfigComplete      ; 1 when $ConfigLine is a complete port line
+Var ConfigComplete      ; 1 when $ConfigLine or C:\Tolvek1s.ini gives complete settings
+Var PortNumber          ; n of a port named COMn, "" for another name
+Var FitsColumns         ; 1 when the checked settings fit the port line's columns
+Var SettingsInFile      ; 1 when C:\Tolvek1s.ini's [port] section gives the settings in force
+Var CurrentSettings     ; the settings in force as the port page shows them
 
 ; The port page's controls.
 Var KeepRadio
@@ -178,75 +192,129 @@ Function LowerCase
   Exch $R0
 FunctionEnd
 
-; 1 when the text is made of ASCII letters and digits only, else 0: Push text, Call, Pop.
-Function IsLettersAndDigits
-  Exch $R0
-  Push $R1
+; 1 when every character of the text is one of the given characters (ASCII letters in either
+; case), else 0: Push text, Push characters, Call, Pop.
+Function IsMadeOf
+  Exch $R1  ; the characters
+  Exch
+  Exch $R0  ; the text
   Push $R2
-  StrCpy $R1 0
+  Push $R3
+  Push $R4
+  Push $R5
+  StrCpy $R2 0
   ${Do}
-    StrCpy $R2 $R0 1 $R1
-    ${IfThen} $R2 == "" ${|} ${ExitDo} ${|}
-    Push $R2
-    Call IsAsciiLetterOrDigit
-    Pop $R2
-    ${If} $R2 == 0
+    StrCpy $R3 $R0 1 $R2
+    ${IfThen} $R3 == "" ${|} ${ExitDo} ${|}
+    StrCpy $R4 0
+    ${Do}
+      StrCpy $R5 $R1 1 $R4
+      ${IfThen} $R5 == "" ${|} ${ExitDo} ${|}
+      ${IfThen} $R5 == $R3 ${|} ${ExitDo} ${|}
+      IntOp $R4 $R4 + 1
+    ${Loop}
+    ${If} $R5 == ""
       StrCpy $R0 0
       Goto done
     ${EndIf}
-    IntOp $R1 $R1 + 1
+    IntOp $R2 $R2 + 1
   ${Loop}
   StrCpy $R0 1
   done:
+  Pop $R5
+  Pop $R4
+  Pop $R3
   Pop $R2
+  Exch $R0  ; the result goes under the caller's $R1
+  Exch
   Pop $R1
-  Exch $R0
 FunctionEnd
 
-Function IsAsciiLetterOrDigit
+; 1 when the text is a whole number in plain decimal, 1 to 7 digits without a leading zero,
+; else 0 (IntOp would read a leading zero as octal): Push text, Call, Pop.
+Function IsWholeNumber
   Exch $R0
   Push $R1
-  Push $R2
-  StrCpy $R1 0
-  ${Do}
-    StrCpy $R2 "0123456789abcdefghijklmnopqrstuvwxyz" 1 $R1
-    ${If} $R2 == ""
+  StrLen $R1 $R0
+  ${If} $R1 < 1
+  ${OrIf} $R1 > 7
+    StrCpy $R0 0
+  ${Else}
+    StrCpy $R1 $R0 1
+    ${If} $R1 == "0"
       StrCpy $R0 0
-      ${ExitDo}
+    ${Else}
+      Push $R0
+      Push "0123456789"
+      Call IsMadeOf
+      Pop $R0
     ${EndIf}
-    ${If} $R2 == $R0
-      StrCpy $R0 1
-      ${ExitDo}
-    ${EndIf}
-    IntOp $R1 $R1 + 1
-  ${Loop}
-  Pop $R2
+  ${EndIf}
   Pop $R1
   Exch $R0
 FunctionEnd
 
-; Checks $Port $Baud $Parity $DataBits $StopBits, writes port and parity in lower case and
-; sets $Problem to the reason when one of them cannot be written ("" when all are fine).
+; n of a port named COMn (any letter case), n from 1 to 255; "" for any other name: Push name,
+; Call, Pop.
+Function ComPortNumber
+  Exch $R0
+  Push $R1
+  StrCpy $R1 $R0 3
+  StrCpy $R0 $R0 "" 3
+  ${If} $R1 != "com"
+    StrCpy $R0 ""
+  ${Else}
+    Push $R0
+    Call IsWholeNumber
+    Pop $R1
+    ${If} $R1 == 0
+    ${OrIf} $R0 > 255
+      StrCpy $R0 ""
+    ${EndIf}
+  ${EndIf}
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; Checks $Port $Baud $Parity $DataBits $StopBits, writes port and parity in lower case (a parity
+; given as a word by its initial), sets $PortNumber, sets $FitsColumns to 1 when the port line's
+; columns hold the settings (a four-character port, a rate from 1200 to 9600, one or two stop
+; bits), and sets $Problem to the reason when one of them cannot be used ("" when all are fine).
 Function CheckSettings
   StrCpy $Problem ""
+  Push $Port
+  Call ComPortNumber
+  Pop $PortNumber
   StrLen $R0 $Port
   Push $Port
-  Call IsLettersAndDigits
+  Push "${LETTERS_AND_DIGITS}"
+  Call IsMadeOf
   Pop $R1
+  Push $Baud
+  Call IsWholeNumber
+  Pop $R2
+  ${Select} $Parity
+    ${Case} none
+      StrCpy $Parity n
+    ${Case} odd
+      StrCpy $Parity o
+    ${Case} even
+      StrCpy $Parity e
+    ${Case} mark
+      StrCpy $Parity m
+    ${Case} space
+      StrCpy $Parity s
+  ${EndSelect}
   ${If} $Port == ""
-    StrCpy $Problem "no port is named (/PORT=COM1 to COM9)"
-  ${ElseIf} $R0 > 4
-    StrCpy $Problem "the port name $Port is longer than four characters and cannot be written \
-        in C:\ConfigPorta.txt (columns 6 to 9 hold it): give the scale's adapter a number \
-        from 1 to 9 in Device Manager (the port's Properties, Port Settings, Advanced)"
-  ${ElseIf} $R0 < 4
+    StrCpy $Problem "no port is named (/PORT=COM1 to COM255)"
+  ${ElseIf} $PortNumber == ""
+  ${AndIf} $R0 != 4
   ${OrIf} $R1 == 0
-    StrCpy $Problem "the port name $Port is not four letters and digits such as COM3"
-  ${ElseIf} $Baud != 1200
-  ${AndIf} $Baud != 2400
-  ${AndIf} $Baud != 4800
-  ${AndIf} $Baud != 9600
-    StrCpy $Problem "the rate $Baud is not 1200, 2400, 4800 or 9600"
+    StrCpy $Problem "the port name $Port is not COM1 to COM255 nor four letters and digits"
+  ${ElseIf} $R2 == 0
+  ${OrIf} $Baud < ${MIN_RATE}
+  ${OrIf} $Baud > ${MAX_RATE}
+    StrCpy $Problem "the rate $Baud is not a whole number from ${MIN_RATE} to ${MAX_RATE}"
   ${ElseIf} $Parity != n
   ${AndIf} $Parity != o
   ${AndIf} $Parity != e
@@ -259,9 +327,11 @@ Function CheckSettings
   ${AndIf} $DataBits != 8
     StrCpy $Problem "the data bits $DataBits are not 5, 6, 7 or 8"
   ${ElseIf} $StopBits != 1
+  ${AndIf} $StopBits != 1.5
   ${AndIf} $StopBits != 2
-    StrCpy $Problem "the stop bits $StopBits are not 1 or 2"
+    StrCpy $Problem "the stop bits $StopBits are not 1, 1.5 or 2"
   ${EndIf}
+  StrCpy $FitsColumns 0
   ${If} $Problem == ""
     Push $Port
     Call LowerCase
@@ -269,6 +339,13 @@ Function CheckSettings
     Push $Parity
     Call LowerCase
     Pop $Parity
+    ${If} $R0 == 4
+    ${AndIf} $StopBits != 1.5
+      ${Select} $Baud
+        ${Case4} 1200 2400 4800 9600
+          StrCpy $FitsColumns 1
+      ${EndSelect}
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
@@ -307,6 +384,7 @@ Function SettingsFromConfigLine
   StrCpy $StopBits $ConfigLine 1 19
   Call CheckSettings
   ${If} $Problem == ""
+  ${AndIf} $FitsColumns == 1
     StrCpy $R0 1
   ${Else}
     StrCpy $R0 0
@@ -318,9 +396,101 @@ Function SettingsFromConfigLine
   ${EndIf}
 FunctionEnd
 
+; A key of C:\Tolvek1s.ini's [port] section (any letter case, "key = value" or "key=value", as
+; the program reads them) into var when it has a value, and $R8 set to 1 then.
+!macro SETTING_FROM_FILE key var
+  ClearErrors
+  ReadINIStr $R9 "${SETTINGS_FILE}" port ${key}
+  ${IfNot} ${Errors}
+  ${AndIf} $R9 != ""
+    StrCpy ${var} $R9
+    StrCpy $R8 1
+  ${EndIf}
+!macroend
+
+; The keys C:\Tolvek1s.ini's [port] section gives win over the line's settings, one by one, as
+; they win when the program reads both. Sets $SettingsInFile to 1 when it gives any and, with
+; the line's others, they are all sound; otherwise the line's settings stand.
+Function SettingsFromSettingsFile
+  StrCpy $SettingsInFile 0
+  ${IfNot} ${FileExists} "${SETTINGS_FILE}"
+    Return
+  ${EndIf}
+  Push $Port
+  Push $Baud
+  Push $Parity
+  Push $DataBits
+  Push $StopBits
+  StrCpy $R8 0
+  !insertmacro SETTING_FROM_FILE device $Port
+  !insertmacro SETTING_FROM_FILE rate $Baud
+  !insertmacro SETTING_FROM_FILE parity $Parity
+  !insertmacro SETTING_FROM_FILE data-bits $DataBits
+  !insertmacro SETTING_FROM_FILE stop-bits $StopBits
+  ${If} $R8 == 1
+    Call CheckSettings
+  ${EndIf}
+  ${If} $R8 == 1
+  ${AndIf} $Problem == ""
+    StrCpy $SettingsInFile 1
+    ${For} $R8 1 5
+      Pop $R9
+    ${Next}
+  ${Else}
+    Pop $StopBits
+    Pop $DataBits
+    Pop $Parity
+    Pop $Baud
+    Pop $Port
+  ${EndIf}
+FunctionEnd
+
+; The parity as the settings file writes it, from its letter: Push letter, Call, Pop word.
+Function ParityWord
+  Exch $R0
+  ${Select} $R0
+    ${Case} o
+      StrCpy $R0 Odd
+    ${Case} e
+      StrCpy $R0 Even
+    ${Case} m
+      StrCpy $R0 Mark
+    ${Case} s
+      StrCpy $R0 Space
+    ${CaseElse}
+      StrCpy $R0 None
+  ${EndSelect}
+  Exch $R0
+FunctionEnd
+
+; $R0: the port as the settings file names it (COMn in capitals), $R1: the parity's word.
+Function SettingsFileValues
+  ${If} $PortNumber != ""
+    StrCpy $R0 "COM$PortNumber"
+  ${Else}
+    StrCpy $R0 $Port
+  ${EndIf}
+  Push $Parity
+  Call ParityWord
+  Pop $R1
+FunctionEnd
+
+; $CurrentSettings: the settings in force, for the port page.
+Function DescribeCurrentSettings
+  ${If} $SettingsInFile == 1
+    Call SettingsFileValues
+    StrCpy $CurrentSettings \
+        "now: $R0, $Baud, $R1, $DataBits, $StopBits from ${SETTINGS_FILE}"
+  ${ElseIf} $ConfigLine == ""
+    StrCpy $CurrentSettings "${CONFIG_FILE} names no port yet"
+  ${Else}
+    StrCpy $CurrentSettings "now: $ConfigLine"
+  ${EndIf}
+FunctionEnd
+
 ; ---------------------------------------------------------------------------------------------
-; Options: /PORT= /BAUD= /PARITY= /DATABITS= /STOPBITS= ask for a new port line (fields not
-; given keep the current line's, or 9600 n 8 1); /AUTOSTART=1 or 0 adds or removes the
+; Options: /PORT= /BAUD= /PARITY= /DATABITS= /STOPBITS= ask for new port settings (fields not
+; given keep the current settings', or 9600 n 8 1); /AUTOSTART=1 or 0 adds or removes the
 ; Startup shortcut (not given: as it is, or added by an interactive first install).
 
 !macro OPTION name var
@@ -373,16 +543,41 @@ Function EnableSettings
   EnableWindow $StopBitsList $R0
 FunctionEnd
 
-!macro SETTING_ROW top label list
+; A label and its list: a DropList offers only its items, a ComboBox also takes a typed name.
+!macro SETTING_ROW top label kind list
   ${NSD_CreateLabel} 16u ${top}u 60u 10u "${label}"
   Pop $R0
-  ${NSD_CreateDropList} 80u ${top}u 90u 80u ""
+  ${NSD_Create${kind}} 80u ${top}u 90u 80u ""
   Pop ${list}
+!macroend
+
+; Selects the item that is exactly the text, adding it when the list lacks it: Push list,
+; Push text, Call.
+Function SelectItem
+  Exch $R1  ; the text
+  Exch
+  Exch $R0  ; the list
+  Push $R2
+  SendMessage $R0 ${CB_FINDSTRINGEXACT} -1 "STR:$R1" $R2
+  ${If} $R2 == -1
+    SendMessage $R0 ${CB_ADDSTRING} 0 "STR:$R1" $R2
+  ${EndIf}
+  SendMessage $R0 ${CB_SETCURSEL} $R2 0
+  Pop $R2
+  Pop $R0
+  Pop $R1
+FunctionEnd
+
+!macro SELECT_ITEM list text
+  Push ${list}
+  Push `${text}`
+  Call SelectItem
 !macroend
 
 Function PortPage
   !insertmacro MUI_HEADER_TEXT "Scale port" \
-      "The serial port the scale is connected to, as C:\ConfigPorta.txt names it."
+      "The serial port the scale is connected to, as C:\ConfigPorta.txt names it (or \
+      C:\Tolvek1s.ini, for COM10 and above and rates above 9600)."
   nsDialogs::Create 1018
   Pop $R0
   ${If} $R0 == error
@@ -409,23 +604,19 @@ Function PortPage
       The scale's manual gives the other settings."
   Pop $R0
 
-  ${If} $ConfigLine == ""
-    StrCpy $R0 "C:\ConfigPorta.txt names no port yet"
-  ${Else}
-    StrCpy $R0 "now: $ConfigLine"
-  ${EndIf}
-  ${NSD_CreateRadioButton} 0 34u 100% 12u "&Leave the port settings as they are ($R0)"
+  ${NSD_CreateRadioButton} 0 34u 100% 12u \
+      "&Leave the port settings as they are ($CurrentSettings)"
   Pop $KeepRadio
   ${NSD_CreateRadioButton} 0 48u 100% 12u "&Use these settings:"
   Pop $NewRadio
   ${NSD_OnClick} $KeepRadio EnableSettings
   ${NSD_OnClick} $NewRadio EnableSettings
 
-  !insertmacro SETTING_ROW 64 "&Port" $PortList
-  !insertmacro SETTING_ROW 79 "&Rate (bit/s)" $BaudList
-  !insertmacro SETTING_ROW 94 "P&arity" $ParityList
-  !insertmacro SETTING_ROW 109 "&Data bits" $DataBitsList
-  !insertmacro SETTING_ROW 124 "&Stop bits" $StopBitsList
+  !insertmacro SETTING_ROW 64 "&Port" ComboBox $PortList
+  !insertmacro SETTING_ROW 79 "&Rate (bit/s)" DropList $BaudList
+  !insertmacro SETTING_ROW 94 "P&arity" DropList $ParityList
+  !insertmacro SETTING_ROW 109 "&Data bits" DropList $DataBitsList
+  !insertmacro SETTING_ROW 124 "&Stop bits" DropList $StopBitsList
 
   StrCpy $R1 0
   ${Do}
@@ -442,17 +633,28 @@ Function PortPage
     Push "COM$R1"
     Call AddPort
   ${Next}
+  ; A port that is not listed (an adapter unplugged now) is typed in.
   ${If} $Port == ""
     SendMessage $PortList ${CB_SETCURSEL} 0 0
   ${Else}
-    ${NSD_CB_SelectString} $PortList $Port
+    SendMessage $PortList ${CB_FINDSTRINGEXACT} -1 "STR:$Port" $R1
+    ${If} $R1 == -1
+      ${NSD_SetText} $PortList $Port
+    ${Else}
+      SendMessage $PortList ${CB_SETCURSEL} $R1 0
+    ${EndIf}
   ${EndIf}
 
+  ; The port line's rates, then the settings file's; a rate set elsewhere joins them.
   ${NSD_CB_AddString} $BaudList "1200"
   ${NSD_CB_AddString} $BaudList "2400"
   ${NSD_CB_AddString} $BaudList "4800"
   ${NSD_CB_AddString} $BaudList "9600"
-  ${NSD_CB_SelectString} $BaudList $Baud
+  ${NSD_CB_AddString} $BaudList "19200"
+  ${NSD_CB_AddString} $BaudList "38400"
+  ${NSD_CB_AddString} $BaudList "57600"
+  ${NSD_CB_AddString} $BaudList "115200"
+  !insertmacro SELECT_ITEM $BaudList $Baud
 
   ; Parity in words, in the order of the letters n o e m s.
   ${NSD_CB_AddString} $ParityList "n - none"
@@ -467,8 +669,9 @@ Function PortPage
   ${Next}
   ${NSD_CB_SelectString} $DataBitsList $DataBits
   ${NSD_CB_AddString} $StopBitsList "1"
+  ${NSD_CB_AddString} $StopBitsList "1.5"
   ${NSD_CB_AddString} $StopBitsList "2"
-  ${NSD_CB_SelectString} $StopBitsList $StopBits
+  !insertmacro SELECT_ITEM $StopBitsList $StopBits
 
   ; Options given on the command line, or no complete line yet: the new settings are chosen.
   ${If} $NewSettings == 1
@@ -591,6 +794,104 @@ Function WriteConfigLine
   ${LOG} "configuration written: $R0"
 FunctionEnd
 
+; Settings the port line's columns cannot hold go to C:\Tolvek1s.ini's [port] section. A new
+; file gets the comment line and the section as the program documents them; in an existing one
+; Windows' own INI writer sets the five keys ("key=value") and keeps everything else.
+Function WriteSettingsFile
+  Call SettingsFileValues
+  ${If} ${FileExists} "${SETTINGS_FILE}"
+    ClearErrors
+    WriteINIStr "${SETTINGS_FILE}" port device $R0
+    WriteINIStr "${SETTINGS_FILE}" port rate $Baud
+    WriteINIStr "${SETTINGS_FILE}" port parity $R1
+    WriteINIStr "${SETTINGS_FILE}" port data-bits $DataBits
+    WriteINIStr "${SETTINGS_FILE}" port stop-bits $StopBits
+    FlushINI "${SETTINGS_FILE}"
+  ${Else}
+    ClearErrors
+    FileOpen $R2 "${SETTINGS_FILE}" w
+    ${IfNot} ${Errors}
+      FileWrite $R2 "${SETTINGS_COMMENT}$\r$\n[port]$\r$\ndevice = $R0$\r$\nrate = $Baud$\r$\n"
+      FileWrite $R2 "parity = $R1$\r$\ndata-bits = $DataBits$\r$\nstop-bits = $StopBits$\r$\n"
+      FileClose $R2
+    ${EndIf}
+  ${EndIf}
+  ${If} ${Errors}
+    ${LOG} "cannot write ${SETTINGS_FILE}"
+  ${Else}
+    ${LOG} "settings written to ${SETTINGS_FILE}: [port] device = $R0, rate = $Baud, \
+        parity = $R1, data-bits = $DataBits, stop-bits = $StopBits"
+  ${EndIf}
+FunctionEnd
+
+; 1 when the file holds nothing but blank lines and comment lines (";" or "#"), else 0:
+; Push path, Call, Pop.
+Function HoldsOnlyComments
+  Exch $R0
+  Push $R1
+  Push $R2
+  ClearErrors
+  FileOpen $R1 $R0 r
+  StrCpy $R0 1
+  ${If} ${Errors}
+    StrCpy $R0 0
+  ${EndIf}
+  ${DoWhile} $R0 == 1
+    ClearErrors
+    FileRead $R1 $R2
+    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+    ${Do}
+      StrCpy $R9 $R2 1
+      ${If} $R9 != " "
+      ${AndIf} $R9 != "$\t"
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $R2 $R2 "" 1
+    ${Loop}
+    ${If} $R9 != ";"
+    ${AndIf} $R9 != "#"
+    ${AndIf} $R9 != "$\r"
+    ${AndIf} $R9 != "$\n"
+    ${AndIf} $R9 != ""
+      StrCpy $R0 0
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  FileClose $R1
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; When the port line's columns hold the chosen settings, a [port] section of C:\Tolvek1s.ini
+; would still win over them: the section goes, and the file with it when nothing else is left.
+Function RemovePortSettings
+  ${IfNot} ${FileExists} "${SETTINGS_FILE}"
+    Return
+  ${EndIf}
+  StrCpy $R8 0
+  !insertmacro SETTING_FROM_FILE device $R7
+  !insertmacro SETTING_FROM_FILE rate $R7
+  !insertmacro SETTING_FROM_FILE parity $R7
+  !insertmacro SETTING_FROM_FILE data-bits $R7
+  !insertmacro SETTING_FROM_FILE stop-bits $R7
+  ${If} $R8 == 0
+    ${LOG} "kept ${SETTINGS_FILE}: its [port] section names no port settings"
+    Return
+  ${EndIf}
+  DeleteINISec "${SETTINGS_FILE}" port
+  FlushINI "${SETTINGS_FILE}"
+  Push "${SETTINGS_FILE}"
+  Call HoldsOnlyComments
+  Pop $R0
+  ${If} $R0 == 1
+    Delete "${SETTINGS_FILE}"
+    ${LOG} "removed ${SETTINGS_FILE}: its [port] section would win over ${CONFIG_FILE}"
+  ${Else}
+    ${LOG} "removed the [port] section of ${SETTINGS_FILE}: it would win over ${CONFIG_FILE}"
+  ${EndIf}
+FunctionEnd
+
 ; Bytes of a file, added to $R5.
 Function AddFileSize
   Exch $R0
@@ -627,14 +928,25 @@ Section "Tolvek1s (the program)" SecProgram
 
   CreateShortcut "$SMPROGRAMS\Tolvek1s.lnk" "$INSTDIR\tolvek1s.exe" "" "$INSTDIR\tolvek1s.exe" 0
   ${LOG} "Start menu shortcut $SMPROGRAMS\Tolvek1s.lnk"
+  CreateShortcut "$SMPROGRAMS\${SETTINGS_SHORTCUT}" "$INSTDIR\tolvek1s.exe" "--settings" \
+      "$INSTDIR\tolvek1s.exe" 0
+  ${LOG} "Start menu shortcut $SMPROGRAMS\${SETTINGS_SHORTCUT} (--settings)"
 
-  ; The data files: the port line only when new settings were asked for.
+  ; The data files: the port settings only when new ones were asked for, in the port line
+  ; when its columns hold them, else in the settings file.
   ${If} $NewSettings == 1
+  ${AndIf} $FitsColumns == 1
     Call WriteConfigLine
+    Call RemovePortSettings
   ${Else}
     Push "${CONFIG_FILE}"
     Call CreateDataFile
     ${LOG} "configuration kept: $\"$ConfigLine$\""
+    ${If} $NewSettings == 1
+      Call WriteSettingsFile
+    ${ElseIf} $SettingsInFile == 1
+      ${LOG} "settings kept: $CurrentSettings"
+    ${EndIf}
   ${EndIf}
   Push "${WEIGHT_FILE}"
   Call CreateDataFile
@@ -642,6 +954,11 @@ Section "Tolvek1s (the program)" SecProgram
   Call GrantUsers
   Push "${WEIGHT_FILE}"
   Call GrantUsers
+  ; The program's settings dialog writes the settings file too.
+  ${If} ${FileExists} "${SETTINGS_FILE}"
+    Push "${SETTINGS_FILE}"
+    Call GrantUsers
+  ${EndIf}
 SectionEnd
 
 Section "Start Tolvek1s when I log on" SecAutoStart
@@ -698,6 +1015,9 @@ Function .onInit
   Call ReadConfigLine
   Call SettingsFromConfigLine
   StrCpy $ConfigComplete $R0
+  Call SettingsFromSettingsFile
+  ${IfThen} $SettingsInFile == 1 ${|} StrCpy $ConfigComplete 1 ${|}
+  Call DescribeCurrentSettings
   ${GetParameters} $R8
   StrCpy $NewSettings 0
   !insertmacro OPTION PORT $Port
@@ -735,8 +1055,8 @@ Function .onInit
 FunctionEnd
 
 ; ---------------------------------------------------------------------------------------------
-; Uninstalling: the program, its shortcuts and its entry go; C:\ConfigPorta.txt and
-; C:\Peso.txt are the shop's data and stay.
+; Uninstalling: the program, its shortcuts and its entry go; C:\ConfigPorta.txt, C:\Peso.txt
+; and C:\Tolvek1s.ini are the shop's data and stay.
 
 Function un.onInit
   SetShellVarContext all
@@ -746,6 +1066,7 @@ FunctionEnd
 Section "Uninstall"
   Call un.CloseRunningProgram
   Delete "$SMPROGRAMS\Tolvek1s.lnk"
+  Delete "$SMPROGRAMS\${SETTINGS_SHORTCUT}"
   Delete "$SMSTARTUP\Tolvek1s.lnk"
   Delete /REBOOTOK "$INSTDIR\tolvek1s.exe"
   Delete "$INSTDIR\LICENSE.txt"

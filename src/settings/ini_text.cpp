@@ -27,9 +27,14 @@ std::string_view unquoted(std::string_view value) {
 }
 
 std::string quotedWhereNeeded(std::string_view value) {
-    const bool needs = !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
-                                          value.front() == '"');
-    return needs ? "\"" + std::string(value) + "\"" : std::string(value);
+    const bool needs =
+        !value.empty() && (isBlank(value.front()) || isBlank(value.back()) || value.front() == '"');
+    if (!needs) {
+        return std::string(value);
+    }
+    std::string quoted(1, '"');
+    quoted.append(value).push_back('"');
+    return quoted;
 }
 
 }  // namespace
@@ -93,14 +98,16 @@ void IniScanner::endLine() {
 }
 
 std::string iniText(std::string_view comment, const std::vector<IniSection>& sections) {
-    std::string text = "; " + std::string(comment) + "\r\n";
+    std::string text("; ");
+    text.append(comment).append("\r\n");
     for (const IniSection& section : sections) {
         if (section.settings.empty()) {
             continue;
         }
-        text += "\r\n[" + section.name + "]\r\n";
+        text.append("\r\n[").append(section.name).append("]\r\n");
         for (const IniSetting& setting : section.settings) {
-            text += setting.key + " = " + quotedWhereNeeded(setting.value) + "\r\n";
+            text.append(setting.key).append(" = ").append(quotedWhereNeeded(setting.value));
+            text.append("\r\n");
         }
     }
     return text;

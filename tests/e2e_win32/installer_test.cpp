@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,7 @@ class Installation {
                "Programs";
     }
     fs::path menuShortcut() const { return programs() / "Tolvek1s.lnk"; }
+    fs::path settingsShortcut() const { return programs() / "Tolvek1s settings.lnk"; }
     // Windows names the folder "Startup", Wine "StartUp".
     fs::path startupShortcut() const {
         if (fs::exists(programs())) {
@@ -86,9 +89,17 @@ class Installation {
         return programs() / "Startup" / "Tolvek1s.lnk";
     }
     std::string log() const { return readBytes((folder() / "install.log").string()); }
+    // The log's lines of the last run.
+    std::string lastRunsLog() const {
+        const std::string text = log();
+        const std::size_t start = text.rfind("Tolvek1s " TOLVEK_VERSION " setup\r\n");
+        return start == std::string::npos ? text : text.substr(start);
+    }
     std::string registryEntry() const { return wine_.registryKey(kUninstallKey); }
     bool registered() const { return registryEntry().find("DisplayName") != std::string::npos; }
     std::string dataFile(const char* name) const { return readBytes(wine_.driveC().file(name)); }
+    std::string settingsFile() const { return dataFile("Tolvek1s.ini"); }
+    bool hasSettingsFile() const { return fs::exists(wine_.driveC().file("Tolvek1s.ini")); }
 
   private:
     WineSession& wine_;
@@ -113,6 +124,65 @@ bool hasLine(const std::string& text, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The keys and values of an INI text's section, as the program reads them: names in lower
+// case, blanks around names and values dropped, comment lines skipped.
+std::map<std::string, std::string> iniSection(const std::string& text, const std::string& name) {
+    const auto trimmed = [](const std::string& part) {
+        const std::size_t first = part.find_first_not_of(" \t");
+        return first == std::string::npos
+                   ? std::string()
+                   : part.substr(first, part.find_last_not_of(" \t") - first + 1);
+    };
+    std::map<std::string, std::string> keys;
+    std::string section;
+    for (const std::string& line : linesOf(text)) {
+        const std::string content = trimmed(line);
+        if (content.empty() || content[0] == ';' || content[0] == '#') {
+            continue;
+        }
+        if (content[0] == '[') {
+            section = lowerCase(trimmed(content.substr(1, content.find(']') - 1)));
+        } else if (const std::size_t equals = content.find('=');
+                   section == name && equals != std::string::npos) {
+            keys[lowerCase(trimmed(content.substr(0, equals)))] =
+                trimmed(content.substr(equals + 1));
+        }
+    }
+    return keys;
+}
+
+using Keys = std::map<std::string, std::string>;
+
+Keys portSettings(const std::string& device, const std::string& rate, const std::string& parity,
+                  const std::string& dataBits, const std::string& stopBits) {
+    return {{"device", device},
+            {"rate", rate},
+            {"parity", parity},
+            {"data-bits", dataBits},
+            {"stop-bits", stopBits}};
+}
+
+// A new settings file as the setup program writes it: the comment line, then [port].
+std::string newSettingsFile(const Keys& port) {
+    std::string text =
+        "; Tolvek1s settings: they win over ConfigPorta.txt, the command line wins over them.\r\n"
+        "[port]\r\n";
+    for (const char* key : {"device", "rate", "parity", "data-bits", "stop-bits"}) {
+        text += std::string(key) + " = " + port.at(key) + "\r\n";
+    }
+    return text;
+}
+
+// Whether a shell link's bytes hold `text` as Windows writes its strings (UTF-16LE).
+bool linkHolds(const std::string& link, const std::string& text) {
+    std::string wide;
+    for (const char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return link.find(wide) != std::string::npos;
+}
+
 // "    NAME    REG_TYPE    VALUE" as `reg query` prints a value.
 std::string registryValue(const std::string& name, const std::string& type,
                           const std::string& value) {
@@ -122,11 +192,14 @@ std::string registryValue(const std::string& name, const std::string& type,
 // A fresh silent install with port options and the Startup choice puts program, uninstaller,
 // shortcuts, entry and both files in place and lets users write the files; the installed
 // program then publishes the scale's weight; uninstalling while it runs closes it and takes
-// everything away but the shop's two files.
+// everything away but the shop's files.
 TEST(Installer, SilentInstallSetsUpEverythingAndUninstallKeepsTheShopsFiles) {
     WineSession wine;
     Installation setup(wine);
     writeBytes(wine.driveC().file("Peso.txt"), "000500");
+    // Notes only: the installed program runs below and reads this file too.
+    const std::string settings = "; the shop's notes\r\n";
+    writeBytes(wine.driveC().file("Tolvek1s.ini"), settings);
 
     ASSERT_EQ(setup.install({"/PORT=COM1", "/BAUD=4800", "/PARITY=N", "/DATABITS=8", "/STOPBITS=1",
                              "/AUTOSTART=1"}),
@@ -138,6 +211,9 @@ TEST(Installer, SilentInstallSetsUpEverythingAndUninstallKeepsTheShopsFiles) {
         EXPECT_TRUE(fs::is_regular_file(setup.folder() / name)) << name;
     }
     EXPECT_TRUE(fs::is_regular_file(setup.menuShortcut()));
+    const std::string settingsLink = readBytes(setup.settingsShortcut().string());
+    EXPECT_TRUE(linkHolds(settingsLink, "--settings")) << setup.settingsShortcut();
+    EXPECT_TRUE(linkHolds(settingsLink, kInstalledProgram)) << setup.settingsShortcut();
     const std::string startup = readBytes(setup.startupShortcut().string());
     ASSERT_GT(startup.size(), kShowCommandOffset) << setup.startupShortcut();
     EXPECT_EQ(startup[kShowCommandOffset], kShowMinimisedNotActive);
@@ -165,6 +241,7 @@ TEST(Installer, SilentInstallSetsUpEverythingAndUninstallKeepsTheShopsFiles) {
     // mode: + port in columns 6-9, rate 11-14, parity 16, data bits 18, stop bits 20.
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
     EXPECT_EQ(setup.dataFile("Peso.txt"), "000500") << "an existing weight file is kept";
+    EXPECT_EQ(setup.settingsFile(), settings) << "a settings file without [port] is kept";
     const std::string log = setup.log();
     for (const char* file : {"C:\\ConfigPorta.txt", "C:\\Peso.txt"}) {
         for (const char* change : {"/grant *S-1-5-32-545:M", "/setintegritylevel M"}) {
@@ -190,9 +267,11 @@ TEST(Installer, SilentInstallSetsUpEverythingAndUninstallKeepsTheShopsFiles) {
     EXPECT_TRUE(waitUntil([&] { return !fs::exists(setup.folder()); }, kSetupDeadline))
         << setup.folder();
     EXPECT_FALSE(fs::exists(setup.menuShortcut()));
+    EXPECT_FALSE(fs::exists(setup.settingsShortcut()));
     EXPECT_FALSE(fs::exists(setup.startupShortcut()));
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,1\r\n");
     EXPECT_EQ(setup.dataFile("Peso.txt"), "001250");
+    EXPECT_EQ(setup.settingsFile(), settings);
 }
 
 // Without port options a first install creates both files holding CR LF, as the program's
@@ -228,13 +307,17 @@ TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
         std::vector<std::string> options;
         std::string reason;
     } cases[] = {
-        {{"/PORT=COM10"}, "the port name COM10 is longer than four characters"},
-        {{"/PORT=COM"}, "the port name COM is not four letters and digits"},
-        {{"/PORT=CO,1"}, "the port name CO,1 is not four letters and digits"},
-        {{"/PORT=COM1", "/BAUD=19200"}, "the rate 19200 is not 1200, 2400, 4800 or 9600"},
+        {{"/PORT=COM256"}, "the port name COM256 is not COM1 to COM255 nor four letters"},
+        {{"/PORT=COM012"}, "the port name COM012 is not COM1 to COM255 nor four letters"},
+        {{"/PORT=COM"}, "the port name COM is not COM1 to COM255 nor four letters and digits"},
+        {{"/PORT=CO,1"}, "the port name CO,1 is not COM1 to COM255 nor four letters and digits"},
+        {{"/PORT=COM1", "/BAUD=100"}, "the rate 100 is not a whole number from 110 to 4000000"},
+        {{"/PORT=COM1", "/BAUD=4000001"}, "the rate 4000001 is not a whole number from 110"},
+        {{"/PORT=COM1", "/BAUD=09600"}, "the rate 09600 is not a whole number from 110"},
+        {{"/PORT=COM1", "/BAUD=9600.5"}, "the rate 9600.5 is not a whole number from 110"},
         {{"/PORT=COM1", "/PARITY=x"}, "the parity x is not n, o, e, m or s"},
         {{"/PORT=COM1", "/DATABITS=9"}, "the data bits 9 are not 5, 6, 7 or 8"},
-        {{"/PORT=COM1", "/STOPBITS=1.5"}, "the stop bits 1.5 are not 1 or 2"},
+        {{"/PORT=COM1", "/STOPBITS=3"}, "the stop bits 3 are not 1, 1.5 or 2"},
         {{"/BAUD=4800"}, "no port is named"},
         {{"/AUTOSTART=yes"}, "/AUTOSTART=yes is neither 1 nor 0"},
     };
@@ -253,7 +336,128 @@ TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
     EXPECT_FALSE(fs::exists(setup.menuShortcut()));
     EXPECT_FALSE(fs::exists(wine.driveC().file("ConfigPorta.txt")));
     EXPECT_FALSE(fs::exists(wine.driveC().file("Peso.txt")));
+    EXPECT_FALSE(setup.hasSettingsFile());
     EXPECT_FALSE(setup.registered()) << setup.registryEntry();
+}
+
+// Port settings the port line's fixed columns hold (COM1 to COM9, a rate from 1200 to 9600, one
+// or two stop bits) go into ConfigPorta.txt as before and into no settings file; any others
+// go into a new Tolvek1s.ini's [port] section, and ConfigPorta.txt is created as the program's
+// first start would, for the scale's other settings. Users may write the settings file.
+TEST(Installer, SettingsTheColumnsCannotHoldGoToTheSettingsFile) {
+    WineSession wine;
+    Installation setup(wine);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string configuration;  // ConfigPorta.txt
+        Keys port;                  // the settings file's [port], none when it is empty
+    } rows[] = {
+        {"port and rate the columns hold",
+         {"/PORT=COM3", "/BAUD=9600"},
+         "mode:com3,9600,n,8,1\r\n",
+         {}},
+        {"port above COM9",
+         {"/PORT=COM12", "/BAUD=19200"},
+         "\r\n",
+         portSettings("COM12", "19200", "None", "8", "1")},
+        {"highest port and rate",
+         {"/PORT=com255", "/BAUD=4000000", "/PARITY=m", "/DATABITS=7", "/STOPBITS=2"},
+         "\r\n",
+         portSettings("COM255", "4000000", "Mark", "7", "2")},
+        {"rate above 9600",
+         {"/PORT=COM3", "/BAUD=115200", "/PARITY=even"},
+         "\r\n",
+         portSettings("COM3", "115200", "Even", "8", "1")},
+        {"rate below 1200",
+         {"/PORT=COM2", "/BAUD=110", "/PARITY=Odd"},
+         "\r\n",
+         portSettings("COM2", "110", "Odd", "8", "1")},
+        {"one and a half stop bits",
+         {"/PORT=COM2", "/DATABITS=5", "/STOPBITS=1.5"},
+         "\r\n",
+         portSettings("COM2", "9600", "None", "5", "1.5")},
+        {"parity as a word on columns",
+         {"/PORT=COM4", "/BAUD=2400", "/PARITY=space"},
+         "mode:com4,2400,s,8,1\r\n",
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(wine.driveC().file("ConfigPorta.txt"));
+        fs::remove(wine.driveC().file("Tolvek1s.ini"));
+        ASSERT_EQ(setup.install(row.options), 0) << wine.log();
+        EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), row.configuration);
+        const std::string log = setup.lastRunsLog();
+        const std::string grant =
+            "\"C:\\windows\\system32\\icacls.exe\" \"C:\\Tolvek1s.ini\" /grant *S-1-5-32-545:M "
+            "-> exit code 0";
+        if (row.port.empty()) {
+            EXPECT_FALSE(setup.hasSettingsFile()) << setup.settingsFile();
+            EXPECT_EQ(log.find("Tolvek1s.ini"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(setup.settingsFile(), newSettingsFile(row.port));
+            const std::string written =
+                "settings written to C:\\Tolvek1s.ini: [port] device = " + row.port.at("device") +
+                ", rate = " + row.port.at("rate");
+            EXPECT_NE(log.find(written), std::string::npos) << written << "\nin:\n" << log;
+            EXPECT_TRUE(hasLine(log, grant)) << log;
+        }
+    }
+}
+
+// An existing settings file keeps its other sections and comments: the setup program sets the
+// [port] keys in it, reads them back as the settings in force (an option given later changes
+// only its own key), keeps them when no option is given, and takes the section away again
+// when the columns can hold the settings chosen, and the file with it when nothing else is left.
+TEST(Installer, TheSettingsFileKeepsItsOtherSectionsAndGivesWayToTheColumns) {
+    WineSession wine;
+    Installation setup(wine);
+    const Keys scale{{"profile", "weigh-on-ask"}, {"ask-every", "500"}};
+    writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com2,2400,e,7,2\r\n");
+    writeBytes(wine.driveC().file("Tolvek1s.ini"),
+               "# the shop's own notes\r\n[Scale]\r\nprofile = weigh-on-ask\r\nASK-EVERY=500\r\n");
+    const auto sectionsAre = [&](const Keys& port) {
+        const std::string text = setup.settingsFile();
+        EXPECT_TRUE(text.starts_with("# the shop's own notes\r\n")) << text;
+        EXPECT_EQ(iniSection(text, "scale"), scale) << text;
+        EXPECT_EQ(iniSection(text, "port"), port) << text;
+    };
+
+    ASSERT_EQ(setup.install({"/PORT=COM12"}), 0) << wine.log();
+    sectionsAre(portSettings("COM12", "2400", "Even", "7", "2"));
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com2,2400,e,7,2\r\n");
+
+    ASSERT_EQ(setup.install({"/BAUD=38400"}), 0) << wine.log();
+    sectionsAre(portSettings("COM12", "38400", "Even", "7", "2"));
+
+    ASSERT_EQ(setup.install(), 0) << wine.log();
+    sectionsAre(portSettings("COM12", "38400", "Even", "7", "2"));
+    EXPECT_TRUE(hasLine(setup.lastRunsLog(),
+                        "settings kept: now: COM12, 38400, Even, 7, 2 from C:\\Tolvek1s.ini"))
+        << setup.log();
+
+    // The port alone fits, the rate does not: still the settings file.
+    ASSERT_EQ(setup.install({"/PORT=COM3"}), 0) << wine.log();
+    sectionsAre(portSettings("COM3", "38400", "Even", "7", "2"));
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com2,2400,e,7,2\r\n");
+
+    ASSERT_EQ(setup.install({"/BAUD=9600"}), 0) << wine.log();
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com3,9600,e,7,2\r\n");
+    sectionsAre({});
+    EXPECT_EQ(setup.settingsFile().find("[port]"), std::string::npos) << setup.settingsFile();
+    EXPECT_TRUE(hasLine(setup.lastRunsLog(),
+                        "removed the [port] section of C:\\Tolvek1s.ini: it "
+                        "would win over C:\\ConfigPorta.txt"))
+        << setup.log();
+
+    // A file the setup program made holds nothing but the comment once its section is gone.
+    fs::remove(wine.driveC().file("Tolvek1s.ini"));
+    ASSERT_EQ(setup.install({"/PORT=COM12"}), 0) << wine.log();
+    ASSERT_TRUE(setup.hasSettingsFile());
+    ASSERT_EQ(setup.install({"/PORT=COM4", "/BAUD=4800"}), 0) << wine.log();
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,4800,e,7,2\r\n");
+    EXPECT_FALSE(setup.hasSettingsFile()) << setup.settingsFile();
 }
 
 // The ports Windows reports, as a serial driver lists them; written into the copy's registry
@@ -267,14 +471,14 @@ void reportSerialPorts(const WineSession& wine, const std::vector<std::string>& 
 }
 
 // The port page as a shop user meets it, by keyboard: it lists the ports Windows reports
-// before COM1 to COM9, refuses a name longer than four characters with a message and stays
-// open, and writes the line chosen in its lists.
-TEST(Installer, PortPageRefusesALongPortNameAndWritesTheChosenLine) {
+// (COM12 among them) before COM1 to COM9, refuses a name that is no port with a message and
+// stays open, and writes the settings chosen: in the port line when its columns hold them, in
+// the settings file when they do not.
+TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
     WineSession wine;
     Installation setup(wine);
-    reportSerialPorts(wine, {"COM10", "COM4"});
+    reportSerialPorts(wine, {"COM12", "COM4"});
     writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
-    const auto program = wine.startProgram(setupProgram());
     const auto shows = [&](const std::string& title) { return !wine.windowsTitled(title).empty(); };
     // Each page names itself in the setup's title; its message boxes are titled alone. Keys go
     // to a window once it shows, so that none is lost while the next page is being built, and
@@ -312,31 +516,68 @@ TEST(Installer, PortPageRefusesALongPortNameAndWritesTheChosenLine) {
     const std::string message = "Tolvek1s Setup";
     // Buttons by their access keys ("I &Agree", "&Next >", "&Install"), which work wherever
     // the page has put the focus.
-    ASSERT_TRUE(keysTo(page + "Licence", {"alt+a"}, [&] { return shows(page + "Options"); }));
-    ASSERT_TRUE(keysTo(page + "Options", {"alt+n"}, [&] { return shows(scalePort); }));
-    // The new settings, the first port listed: COM10, which is refused with a message.
-    ASSERT_TRUE(keysTo(scalePort, {"alt+u", "alt+p", "Home", "alt+i"}, [&] {
-        return shows(message);
-    })) << "no message about COM10";
+    const auto toPortPage = [&] {
+        return keysTo(page + "Licence", {"alt+a"}, [&] { return shows(page + "Options"); }) &&
+               keysTo(page + "Options", {"alt+n"}, [&] { return shows(scalePort); });
+    };
+    // Close, once the files are in place; each try waits a moment for the setup to end.
+    const auto closeWhenInstalled = [&](SpawnedProcess& program) {
+        ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
+        for (int attempt = 0; attempt < 20 && !program.waitForExit(1500ms).has_value(); ++attempt) {
+            const std::vector<std::string> finished = wine.windowsTitled("Tolvek1s Setup.*");
+            if (!finished.empty()) {
+                wine.xdotool({"windowactivate", "--sync", finished.back(), "key", "Return"});
+            }
+        }
+        ASSERT_TRUE(program.waitForExit(kFewTicks).has_value()) << wine.log();
+        EXPECT_EQ(program.exitCode(), 0);
+    };
+    // The port box takes a typed name; Up as often as the list is long reaches its first
+    // port, which Down leaves for the next.
+    const std::vector<std::string> firstPort(12, "Up");
+    const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+
+    const auto first = wine.startProgram(setupProgram());
+    ASSERT_TRUE(toPortPage());
+    // The new settings, a port typed in that no COM port is: refused with a message.
+    ASSERT_TRUE(keysTo(
+        scalePort, {"alt+u", "alt+p", "Home", "shift+End", "c", "o", "m", "2", "5", "6", "alt+i"},
+        [&] { return shows(message); }))
+        << "no message about COM256";
     ASSERT_TRUE(keysTo(message, {"Return"}, [&] { return !shows(message); }));
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
 
-    // COM4, 9600, space, 5, 2: the second port and the ends of the lists; then install.
+    // COM4, 9600, space, 5, 2: the second port, the fourth rate and the ends of the lists.
     ASSERT_TRUE(keysTo(scalePort,
-                       {"alt+p", "Home", "Down", "alt+r", "End", "alt+a", "End", "alt+d", "Home",
-                        "alt+s", "End", "alt+i"},
+                       joined({{"alt+p"},
+                               firstPort,
+                               {"Down", "alt+r", "Home", "Down", "Down", "Down", "alt+a", "End",
+                                "alt+d", "Home", "alt+s", "End", "alt+i"}}),
                        [&] { return !shows(scalePort); }));
-    ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
-    // Close, once the files are in place; each try waits a moment for the setup to end.
-    for (int attempt = 0; attempt < 20 && !program->waitForExit(1500ms).has_value(); ++attempt) {
-        const std::vector<std::string> finished = wine.windowsTitled("Tolvek1s Setup.*");
-        if (!finished.empty()) {
-            wine.xdotool({"windowactivate", "--sync", finished.back(), "key", "Return"});
-        }
-    }
-    ASSERT_TRUE(program->waitForExit(kFewTicks).has_value()) << wine.log();
-    EXPECT_EQ(program->exitCode(), 0);
+    closeWhenInstalled(*first);
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
+    EXPECT_FALSE(setup.hasSettingsFile()) << setup.settingsFile();
+
+    // COM12, 115200, none, 8, 1.5: the first port, the last rate, the middle stop bits.
+    const auto second = wine.startProgram(setupProgram());
+    ASSERT_TRUE(toPortPage());
+    ASSERT_TRUE(keysTo(scalePort,
+                       joined({{"alt+u", "alt+p"},
+                               firstPort,
+                               {"alt+r", "End", "alt+a", "Home", "alt+d", "End", "alt+s", "Home",
+                                "Down", "alt+i"}}),
+                       [&] { return !shows(scalePort); }));
+    closeWhenInstalled(*second);
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
+    EXPECT_EQ(setup.settingsFile(),
+              newSettingsFile(portSettings("COM12", "115200", "None", "8", "1.5")))
+        << setup.log();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string portText(const PortOverrides& port) {
     std::string text;
     const auto add = [&text](const char* key, const std::optional<std::string>& value) {
         if (value) {
-            text += (text.empty() ? "" : " ") + std::string(key) + "=" + *value;
+            text.append(text.empty() ? "" : " ").append(key).append("=").append(*value);
         }
     };
     add("device", port.device);
@@ -95,37 +95,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {"request= W\\r\\n "},
                  {}},
-        ReadCase{"OptionsOfBothSections",
-                 "[scale]\nprofile = ask-SI\nask-every = 500\n[publish]\nlive = yes\n"
-                 "stable-only = Off\ndash-after = 5\nlog = C:\\Tolvek\\pesos.csv\n"
-                 "serve = 127.0.0.1:8123\nallow-origin = http://a http://b\n",
-                 "",
-                 {"profile=ask-SI", "ask-every=500", "live=yes", "stable-only=no", "dash-after=5",
-                  "log=C:\\Tolvek\\pesos.csv", "serve=127.0.0.1:8123",
-                  "allow-origin=http://a http://b"},
-                 {}},
-        ReadCase{"MalformedLinesNamedTheRestApplies",
-                 "rate = 9600\n[port]\ndevice\nrate = fast\nrate = 0\nparity = x\n"
-                 "data-bits = 9\nstop-bits = 3\nbaud = 9600\ndevice = COM3\n[publish]\n"
-                 "live = maybe\nmqtt = mqtt://broker/x\n[network]\nhost = x\n[]\n= 5\n",
-                 "device=COM3",
-                 {},
-                 {"1 rate: a setting needs a section: [port], [scale] or [publish]",
-                  "3 device: expected key = value",
-                  "4 rate: needs bits per second as a whole number, e.g. 19200",
-                  "5 rate: needs bits per second as a whole number, e.g. 19200",
-                  "6 parity: needs None, Odd, Even, Mark or Space", "7 data-bits: needs 5, 6, 7 or 8",
-                  "8 stop-bits: needs 1, 1.5 or 2", "9 baud: not a setting of [port]",
-                  "12 live: needs yes or no", "13 mqtt: not a setting of [publish]",
-                  "15 host: [network] is not a section of this file",
-                  "16 : a section needs a name between [ and ]",
-                  "17 : a setting needs a key before ="}},
+        ReadCase{
+            "OptionsOfBothSections",
+            "[scale]\nprofile = ask-SI\nask-every = 500\n[publish]\nlive = yes\n"
+            "stable-only = Off\ndash-after = 5\nlog = C:\\Tolvek\\pesos.csv\n"
+            "serve = 127.0.0.1:8123\nallow-origin = http://a http://b\n",
+            "",
+            {"profile=ask-SI", "ask-every=500", "live=yes", "stable-only=no", "dash-after=5",
+             "log=C:\\Tolvek\\pesos.csv", "serve=127.0.0.1:8123", "allow-origin=http://a http://b"},
+            {}},
+        ReadCase{
+            "MalformedLinesNamedTheRestApplies",
+            "rate = 9600\n[port]\ndevice\nrate = fast\nrate = 0\nparity = x\n"
+            "data-bits = 9\nstop-bits = 3\nbaud = 9600\ndevice = COM3\n[publish]\n"
+            "live = maybe\nmqtt = mqtt://broker/x\n[network]\nhost = x\n[]\n= 5\n",
+            "device=COM3",
+            {},
+            {"1 rate: a setting needs a section: [port], [scale] or [publish]",
+             "3 device: expected key = value",
+             "4 rate: needs bits per second as a whole number, e.g. 19200",
+             "5 rate: needs bits per second as a whole number, e.g. 19200",
+             "6 parity: needs None, Odd, Even, Mark or Space", "7 data-bits: needs 5, 6, 7 or 8",
+             "8 stop-bits: needs 1, 1.5 or 2", "9 baud: not a setting of [port]",
+             "12 live: needs yes or no", "13 mqtt: not a setting of [publish]",
+             "15 host: [network] is not a section of this file",
+             "16 : a section needs a name between [ and ]", "17 : a setting needs a key before ="}},
         ReadCase{"LineTooLongIsNamedAndSkipped",
                  "[port]\ndevice = " + std::string(5000, 'x') + "\nrate = 2400",
                  "rate=2400",
                  {},
                  {"2 : line longer than 4096 characters"}},
-        ReadCase{"DeviceWithControlCharacter", "[port]\ndevice = CO\x01M1\n", "", {},
+        ReadCase{"DeviceWithControlCharacter",
+                 "[port]\ndevice = CO\x01M1\n",
+                 "",
+                 {},
                  {"2 device: a port name cannot hold control characters"}}),
     test::RowName());
 
@@ -144,14 +147,28 @@ TEST(SettingsFileText, IsWrittenWithCrLfACommentOnTopAndReadsBackTheSame) {
         iniText(kSettingsComment, {{"port", {{"device", "COM12"}, {"rate", "19200"}}},
                                    {"scale", {}},
                                    {"publish", {{"log", " spaced "}, {"allow-origin", "\"q"}}}});
-    EXPECT_EQ(text,
-              "; " + std::string(kSettingsComment) +
-                  "\r\n\r\n[port]\r\ndevice = COM12\r\nrate = 19200\r\n\r\n[publish]\r\n"
-                  "log = \" spaced \"\r\nallow-origin = \"\"q\"\r\n");
+    EXPECT_EQ(text, "; " + std::string(kSettingsComment) +
+                        "\r\n\r\n[port]\r\ndevice = COM12\r\nrate = 19200\r\n\r\n[publish]\r\n"
+                        "log = \" spaced \"\r\nallow-origin = \"\"q\"\r\n");
     const SettingsFile back = parseSettingsText(text);
     EXPECT_EQ(back.port.device, "COM12");
     EXPECT_EQ(optionTexts(back), (std::vector<std::string>{"log= spaced ", "allow-origin=\"q"}));
     EXPECT_TRUE(back.problems.empty());
+}
+
+// "live stable-only dash-after=N log=FILE", each part only when set.
+std::string publishingText(const PublishingOptions& options) {
+    std::string text;
+    const auto add = [&text](bool set, const std::string& part) {
+        if (set) {
+            text.append(text.empty() ? "" : " ").append(part);
+        }
+    };
+    add(options.live, "live");
+    add(options.stableOnly, "stable-only");
+    add(options.dashAfterSeconds != 0, "dash-after=" + std::to_string(options.dashAfterSeconds));
+    add(!options.logPath.empty(), "log=" + options.logPath);
+    return text;
 }
 
 // Which source gives each value: command line > settings file > defaults.
@@ -159,8 +176,8 @@ struct PrecedenceCase {
     const char* name;
     std::string file;
     std::vector<std::string> args;
-    PublishingOptions publishing;
-    std::string profile;  // "" for none
+    std::string publishing;  // publishingText of the options
+    std::string profile;     // "" for none
     std::vector<std::string> origins;
     std::vector<std::string> leftOut;  // keys
 };
@@ -169,10 +186,11 @@ class SettingsPrecedence : public testing::TestWithParam<PrecedenceCase> {};
 
 TEST_P(SettingsPrecedence, CommandLineOverFileOverDefaults) {
     const PrecedenceCase& c = GetParam();
-    const SettledCommandLine settled = withSettings(c.args, parseSettingsText(c.file), kLinuxProgram);
+    const SettledCommandLine settled =
+        withSettings(c.args, parseSettingsText(c.file), kLinuxProgram);
     ASSERT_TRUE(settled.commandLine.ok()) << settled.commandLine.error;
     const Options& options = settled.commandLine.options;
-    EXPECT_EQ(options.publishing, c.publishing);
+    EXPECT_EQ(publishingText(options.publishing), c.publishing);
     EXPECT_EQ(options.scale.profile ? options.scale.profile->name : "", c.profile);
     EXPECT_EQ(options.serve.allowedOrigins, c.origins);
     std::vector<std::string> leftOut;
@@ -188,41 +206,51 @@ constexpr char kPublishFile[] =
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, SettingsPrecedence,
-    testing::Values(
-        PrecedenceCase{"DefaultsAlone", "", {}, {}, "", {}, {}},
-        PrecedenceCase{"CommandLineAlone",
-                       "",
-                       {"--stable-only", "--dash-after", "9", "--scale", "ask-W"},
-                       {false, true, 9, ""},
-                       "ask-W",
-                       {},
-                       {}},
-        PrecedenceCase{"FileAlone", kPublishFile, {}, {true, false, 5, "file.csv"}, "ask-SI",
-                       {"http://a", "http://b"}, {}},
-        PrecedenceCase{"CommandLineWinsKeyByKey",
-                       kPublishFile,
-                       {"--dash-after=7", "--scale", "ask-Q", "--allow-origin", "http://c"},
-                       {true, false, 7, "file.csv"},
-                       "ask-Q",
-                       {"http://c"},
-                       {}},
-        PrecedenceCase{"FileSaysNoCommandLineSaysYes", "[publish]\nlive = no\n", {"--live"},
-                       {true, false, 0, ""}, "", {}, {}},
-        PrecedenceCase{"BadValuesLeftOutTheRestApplies",
-                       "[scale]\nprofile = no-such\nask-every = 500\n[publish]\n"
-                       "dash-after = 0\nlog = kept.csv\nallow-origin = http://a\n",
-                       {},
-                       {false, false, 0, "kept.csv"},
-                       "",
-                       {},
-                       {"profile", "dash-after", "allow-origin", "ask-every"}},
-        PrecedenceCase{"FileOptionsNeedingOthersTakeThemFromTheCommandLine",
-                       "[scale]\nask-every = 500\n[publish]\nallow-origin = http://a\n",
-                       {"--live", "--scale", "ask-W", "--serve", "0"},
-                       {true, false, 0, ""},
-                       "ask-W",
-                       {"http://a"},
-                       {}}),
+    testing::Values(PrecedenceCase{"DefaultsAlone", "", {}, "", "", {}, {}},
+                    PrecedenceCase{"CommandLineAlone",
+                                   "",
+                                   {"--stable-only", "--dash-after", "9", "--scale", "ask-W"},
+                                   "stable-only dash-after=9",
+                                   "ask-W",
+                                   {},
+                                   {}},
+                    PrecedenceCase{"FileAlone",
+                                   kPublishFile,
+                                   {},
+                                   "live dash-after=5 log=file.csv",
+                                   "ask-SI",
+                                   {"http://a", "http://b"},
+                                   {}},
+                    PrecedenceCase{
+                        "CommandLineWinsKeyByKey",
+                        kPublishFile,
+                        {"--dash-after=7", "--scale", "ask-Q", "--allow-origin", "http://c"},
+                        "live dash-after=7 log=file.csv",
+                        "ask-Q",
+                        {"http://c"},
+                        {}},
+                    PrecedenceCase{"FileSaysNoCommandLineSaysYes",
+                                   "[publish]\nlive = no\n",
+                                   {"--live"},
+                                   "live",
+                                   "",
+                                   {},
+                                   {}},
+                    PrecedenceCase{"BadValuesLeftOutTheRestApplies",
+                                   "[scale]\nprofile = no-such\nask-every = 500\n[publish]\n"
+                                   "dash-after = 0\nlog = kept.csv\nallow-origin = http://a\n",
+                                   {},
+                                   "log=kept.csv",
+                                   "",
+                                   {},
+                                   {"profile", "dash-after", "allow-origin", "ask-every"}},
+                    PrecedenceCase{"FileOptionsNeedingOthersTakeThemFromTheCommandLine",
+                                   "[scale]\nask-every = 500\n[publish]\nallow-origin = http://a\n",
+                                   {"--live", "--scale", "ask-W", "--serve", "0"},
+                                   "live",
+                                   "ask-W",
+                                   {"http://a"},
+                                   {}}),
     test::RowName());
 
 SettingsChoice portChoice(std::string device, std::string rate, std::string parity,
@@ -251,7 +279,8 @@ TEST_P(ConfigLineForChoice, IsWrittenOnlyWhenThePortFitsTheColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, ConfigLineForChoice,
     testing::Values(
-        ConfigLineCase{"Fits", portChoice("COM3", "9600", "Even", "7", "2"), "mode:COM3,9600,e,7,2"},
+        ConfigLineCase{"Fits", portChoice("COM3", "9600", "Even", "7", "2"),
+                       "mode:COM3,9600,e,7,2"},
         ConfigLineCase{"FitsWithNoParity", portChoice("COM1", "1200", "None", "8", "1"),
                        "mode:COM1,1200,n,8,1"},
         ConfigLineCase{"LongPortName", portChoice("COM12", "9600", "None", "8", "1"), ""},

@@ -2,8 +2,8 @@
 # The Debian package end to end: CPack builds it into a scratch folder, lintian checks it
 # (an error fails), then it is unpacked into a scratch root and what it installed is run:
 # `tolvek1s --version` and `--help`, the manual pages against each program's --help, the
-# desktop entry (desktop-file-validate, and its Exec line started as a menu start would be),
-# the icons, the changelog and the control fields. A missing tool fails the test.
+# desktop entry (desktop-file-validate, its Settings action, and its Exec line started as a menu
+# start would be), the icons, the changelog and the control fields. A missing tool fails the test.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -81,6 +81,13 @@ validation=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
 grep -qx 'Categories=Utility;' "$entry" || fail "Categories is not Utility;"
 grep -qx 'Icon=tolvek1s' "$entry" || fail "Icon is not tolvek1s"
+# The menu's "Settings" action: the main entry's Exec line with --settings.
+main_exec=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$entry")
+grep -qx 'Actions=settings;' "$entry" || fail "Actions is not settings;"
+action=$(sed -n '/^\[Desktop Action settings\]/,/^\[/p' "$entry")
+grep -qx 'Name=Settings' <<<"$action" || fail "the settings action is not named Settings: $action"
+grep -qxF "Exec=$main_exec --settings" <<<"$action" ||
+    fail "the settings action does not run '$main_exec --settings': $action"
 
 echo "== icons"
 python3 - "$usr/share/icons/hicolor" <<'PY' || fail "icons"
@@ -103,8 +110,7 @@ done
 grep -q "^License: Expat" "$doc/copyright" || fail "copyright does not give the MIT (Expat) license"
 
 echo "== a menu start: the Exec line with no options, files in the per-user folder"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
-read -r -a command <<<"$exec_line"
+read -r -a command <<<"$main_exec"
 data_home=$scratch/data
 PATH=$usr/bin:$PATH XDG_DATA_HOME=$data_home QT_QPA_PLATFORM=offscreen \
     "${command[@]}" >"$scratch/menu.log" 2>&1 &

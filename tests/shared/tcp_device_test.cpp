@@ -195,14 +195,13 @@ TEST(TcpScaleOpen, AnUnansweredConnectionFailsWithinTheBoundWithATimeout) {
     EXPECT_LT(took, 3s);
 }
 
-// Only a mapping's device names a network scale: a configured port name never does.
-TEST(TcpScaleOpen, AConfiguredPortNameNeverConnects) {
+// A port name written in full as an address (as only the settings file's device can be: the
+// configuration file's four columns cannot hold one) connects as a mapping's device does.
+TEST(TcpScaleOpen, APortNameWrittenAsAnAddressConnects) {
     test::TcpListener listener;
     const auto backend = createSerialBackend({});
-    const EComPort error = test::portError([&] { backend->open(listener.device()); });
-    EXPECT_EQ(error.kind(), CE_OpenFailed);
-    EXPECT_NE(error.call(), "connect");
-    EXPECT_FALSE(listener.connectionWaiting());
+    const auto device = backend->open(listener.device());
+    EXPECT_TRUE(test::waitUntil([&] { return listener.connectionWaiting(); }));
 }
 
 struct MalformedRow {

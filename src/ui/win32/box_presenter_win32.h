@@ -39,6 +39,7 @@ class Win32BoxPresenter : public BoxPresenter {
     // The window that stays enabled while boxes are open, its controls disabled instead;
     // null for none. Boxes opened before it is set keep what they disabled.
     void setMainWindow(HWND window) { mainWindow_ = window; }
+    HWND mainWindow() const { return mainWindow_; }
 
     // The boxes open now, the lowest first.
     std::vector<HWND> openBoxes() const;

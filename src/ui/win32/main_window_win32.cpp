@@ -13,6 +13,7 @@
 #include "app/form_layout.h"
 #include "ui/win32/box_presenter_win32.h"
 #include "ui/win32/memo_menu_win32.h"
+#include "ui/win32/settings_menu_win32.h"
 #include "ui/win32/shortcut_keys_win32.h"
 #include "ui/win32/window_class_win32.h"
 
@@ -80,6 +81,15 @@ UINT trackPopupMenu(HMENU menu, POINT at, HWND owner) {
         ::TrackPopupMenu(menu, kPopupMenuFlags, at.x, at.y, 0, owner, nullptr));
 }
 
+// The window's own commands: the offered scale commands, then "Settings...".
+void appendWindowCommands(HMENU menu, OfferedCommands offered) {
+    appendScaleCommands(menu, offered);
+    if (offered.any()) {
+        appendSeparator(menu);
+    }
+    appendSettingsEntry(menu);
+}
+
 }  // namespace
 
 std::string labelDrawText(const std::vector<LabelLine>& lines) {
@@ -119,12 +129,14 @@ std::string memoDisplayText(const std::string& bytes) {
 
 MainWindow::MainWindow(TApplication& application, Win32BoxPresenter& boxes,
                        std::function<void()> onClose, std::function<void()> onEndSession,
-                       std::function<void(ScaleCommand)> onScaleCommand)
+                       std::function<void(ScaleCommand)> onScaleCommand,
+                       std::function<void()> onSettings)
     : application_(application),
       boxes_(boxes),
       onClose_(std::move(onClose)),
       onEndSession_(std::move(onEndSession)),
-      onScaleCommand_(std::move(onScaleCommand)) {
+      onScaleCommand_(std::move(onScaleCommand)),
+      onSettings_(std::move(onSettings)) {
     registerWindowClass(kMainWindowClass, routeMessages<MainWindow>,
                         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
 
@@ -156,6 +168,13 @@ MainWindow::MainWindow(TApplication& application, Win32BoxPresenter& boxes,
     }
     ::SendMessageA(memo_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     ::SendMessageA(memo_, EM_SETLIMITTEXT, 0, 0);
+    // The control's own menu takes no entries: the memo's menu is made here.
+    if (!::SetWindowSubclass(memo_, memoProcedure, kMemoSubclassId,
+                             reinterpret_cast<DWORD_PTR>(this))) {
+        throw failureOf("SetWindowSubclass", ::GetLastError());
+    }
+    addSettingsToSystemMenu(window_.get());
+    setCommands(OfferedCommands{});
     boxes_.setMainWindow(window_.get());
 }
 
@@ -166,28 +185,29 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::offerScaleCommands(bool tare, bool zero) {
+    setCommands(OfferedCommands{tare, zero});
+}
+
+void MainWindow::setCommands(OfferedCommands offered) {
     setShortcutKeys(window_.get(), nullptr);
     shortcutKeys_.reset();
     windowMenu_.reset();
-    offered_ = OfferedCommands{tare, zero};
-    if (!offered_.any()) {
-        return;
-    }
+    offered_ = offered;
     windowMenu_ = newPopupMenu();
-    appendScaleCommands(windowMenu_.get(), offered_);
-    shortcutKeys_ = scaleCommandKeys(offered_);
+    appendWindowCommands(windowMenu_.get(), offered_);
+    std::vector<ACCEL> keys = scaleCommandKeys(offered_);
+    keys.push_back(settingsKey());
+    shortcutKeys_ = shortcutTable(std::move(keys));
     setShortcutKeys(window_.get(), shortcutKeys_.get());
-    // The control's own menu takes no entries: the memo's menu is made here from then on.
-    if (!memoSubclassed_) {
-        if (!::SetWindowSubclass(memo_, memoProcedure, kMemoSubclassId,
-                                 reinterpret_cast<DWORD_PTR>(this))) {
-            throw failureOf("SetWindowSubclass", ::GetLastError());
-        }
-        memoSubclassed_ = true;
-    }
 }
 
-bool MainWindow::runScaleCommand(UINT id) {
+bool MainWindow::runCommand(UINT id) {
+    if (id == kSettingsCommandId) {
+        if (onSettings_) {
+            onSettings_();
+        }
+        return true;
+    }
     const std::optional<ScaleCommand> command = offered_.commandOf(id);
     if (!command) {
         return false;
@@ -209,7 +229,7 @@ void MainWindow::showWindowMenu(LPARAM screenPoint) {
     const POINT at = fromKeyboard(screenPoint)
                          ? onScreen(window_.get(), POINT{labelBounds_.left, labelBounds_.top})
                          : pointOf(screenPoint);
-    runScaleCommand(trackPopupMenu(windowMenu_.get(), at, window_.get()));
+    runCommand(trackPopupMenu(windowMenu_.get(), at, window_.get()));
 }
 
 // As the control does with its own menu: it takes the focus first, and from the keyboard the
@@ -219,7 +239,7 @@ void MainWindow::showMemoMenu(LPARAM screenPoint) {
         ::SetFocus(memo_);
     }
     const UniqueMenu menu = newPopupMenu();
-    appendScaleCommands(menu.get(), offered_);
+    appendWindowCommands(menu.get(), offered_);
     appendSeparator(menu.get());
     appendEditCommands(menu.get(), memo_);
     POINT at = pointOf(screenPoint);
@@ -229,7 +249,7 @@ void MainWindow::showMemoMenu(LPARAM screenPoint) {
         at = onScreen(memo_, POINT{client.right / 2, client.bottom / 2});
     }
     const UINT id = trackPopupMenu(menu.get(), at, memo_);
-    if (!runScaleCommand(id)) {
+    if (!runCommand(id)) {
         runEditCommand(memo_, id);
     }
 }
@@ -237,7 +257,7 @@ void MainWindow::showMemoMenu(LPARAM screenPoint) {
 LRESULT MainWindow::handleMemoMessage(HWND memo, UINT message, WPARAM wParam,
                                       LPARAM lParam) noexcept {
     try {
-        if (message == WM_CONTEXTMENU && offered_.any()) {
+        if (message == WM_CONTEXTMENU) {
             showMemoMenu(lParam);
             return 0;
         }
@@ -348,7 +368,7 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_COMMAND:
             // A menu's or a shortcut key's command comes without a control.
-            if (lParam == 0 && runScaleCommand(LOWORD(wParam))) {
+            if (lParam == 0 && runCommand(LOWORD(wParam))) {
                 return 0;
             }
             if (LOWORD(wParam) == kMemoId && HIWORD(wParam) == EN_CHANGE) {
@@ -357,9 +377,14 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             }
             break;
         case WM_CONTEXTMENU:
-            if (offered_.any() && reinterpret_cast<HWND>(wParam) == window &&
-                fromClientArea(lParam)) {
+            if (reinterpret_cast<HWND>(wParam) == window && fromClientArea(lParam)) {
                 showWindowMenu(lParam);
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            if (isSettingsSystemCommand(wParam)) {
+                runCommand(kSettingsCommandId);
                 return 0;
             }
             break;

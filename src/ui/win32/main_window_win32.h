@@ -21,13 +21,14 @@
 // under Wine, the window manager; once activated it raises the open boxes above itself,
 // leaving the activation where it is, so that Alt+F4 closes it and the boxes stay in sight.
 //
-// Offered scale commands (offerScaleCommands) come as a context menu on the window's client
-// area, the label's included ("Tare\tCtrl+T", "Zero\tCtrl+0", from a right-click, the Menu key
-// or Shift+F10), at the top of the memo's edit menu above a separator, and as the window's
-// shortcut keys Ctrl+T and Ctrl+0 (shortcut_keys_win32.h: applied by the program's message
-// loop, not by a box's); a choice runs `onScaleCommand` once. Until then none of these exist
-// and the memo's menu is the control's own. Nothing of it changes the window's size or its
-// components.
+// The window's context menu on its client area, the label's included (from a right-click, the
+// Menu key or Shift+F10), always holds "&Settings...\tCtrl+S", below the offered scale
+// commands ("Tare\tCtrl+T", "Zero\tCtrl+0", offerScaleCommands) and a separator when there
+// are any. The memo's edit menu has the same entries on top, above a separator. The window's
+// shortcut keys (shortcut_keys_win32.h: applied by the program's message loop, not by a box's)
+// are Ctrl+S and the offered commands' Ctrl+T and Ctrl+0, and its system menu has the settings
+// entry and a separator above "Close". A scale command's choice runs `onScaleCommand` once,
+// the settings' `onSettings`. Nothing of it changes the window's size or its components.
 //
 // Closing the window (its close box, the system menu, Alt+F4, the window manager's close,
 // WM_CLOSE), with or without boxes open, runs `onClose` and destroys nothing: the program's
@@ -64,8 +65,8 @@ class MainWindow final : public ProgramWindow {
     // Creates the window, hidden, owned by the boxes' application window, and makes it the
     // boxes' main window until it goes; a Failure naming the call when it cannot.
     MainWindow(TApplication& application, Win32BoxPresenter& boxes, std::function<void()> onClose,
-               std::function<void()> onEndSession,
-               std::function<void(ScaleCommand)> onScaleCommand);
+               std::function<void()> onEndSession, std::function<void(ScaleCommand)> onScaleCommand,
+               std::function<void()> onSettings);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -96,12 +97,14 @@ class MainWindow final : public ProgramWindow {
     const std::string& labelText() const { return labelText_; }
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    // The memo's messages, once scale commands have been offered.
+    // The memo's messages: its context menu is the window's.
     LRESULT handleMemoMessage(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
   private:
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    bool runScaleCommand(UINT id);
+    void setCommands(OfferedCommands offered);
+    // Runs the command of a menu entry or a shortcut key; false for an id that is none.
+    bool runCommand(UINT id);
     bool fromClientArea(LPARAM screenPoint) const;
     void showWindowMenu(LPARAM screenPoint);
     void showMemoMenu(LPARAM screenPoint);
@@ -113,6 +116,7 @@ class MainWindow final : public ProgramWindow {
     std::function<void()> onClose_;
     std::function<void()> onEndSession_;
     std::function<void(ScaleCommand)> onScaleCommand_;
+    std::function<void()> onSettings_;
     UniqueGdiObject font_;
     UniqueWindow window_;
     HWND memo_ = nullptr;
@@ -122,9 +126,8 @@ class MainWindow final : public ProgramWindow {
     TMemo* memoModel_ = nullptr;
     bool showingMemo_ = false;
     OfferedCommands offered_;
-    UniqueMenu windowMenu_;            // the offered commands alone
+    UniqueMenu windowMenu_;            // the window's commands alone
     UniqueAccelerators shortcutKeys_;  // the window's shortcut keys while it stands
-    bool memoSubclassed_ = false;
 };
 
 // The label's lines as DrawText shows them: each underlined character after an "&", each

@@ -1,7 +1,5 @@
 #include "ui/win32/scale_command_menu_win32.h"
 
-#include <vector>
-
 #include "ui/win32/window_class_win32.h"
 
 namespace tolvek {
@@ -39,7 +37,7 @@ void appendSeparator(HMENU menu) {
     }
 }
 
-UniqueAccelerators scaleCommandKeys(OfferedCommands offered) {
+std::vector<ACCEL> scaleCommandKeys(OfferedCommands offered) {
     std::vector<ACCEL> keys;
     if (offered.tare) {
         keys.push_back(ACCEL{FVIRTKEY | FCONTROL, 'T', kTareCommandId});
@@ -48,14 +46,7 @@ UniqueAccelerators scaleCommandKeys(OfferedCommands offered) {
         keys.push_back(ACCEL{FVIRTKEY | FCONTROL, '0', kZeroCommandId});
         keys.push_back(ACCEL{FVIRTKEY | FCONTROL, VK_NUMPAD0, kZeroCommandId});
     }
-    if (keys.empty()) {
-        return UniqueAccelerators();
-    }
-    UniqueAccelerators table(::CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size())));
-    if (table.get() == nullptr) {
-        throw failureOf("CreateAcceleratorTableA", ::GetLastError());
-    }
-    return table;
+    return keys;
 }
 
 }  // namespace tolvek

@@ -1,15 +1,16 @@
 #pragma once
 // The scale commands as the main window offers them on Win32: their WM_COMMAND ids, the popup
-// menu entries "Tare\tCtrl+T" and "Zero\tCtrl+0", and the accelerator table with those keys.
+// menu entries "Tare\tCtrl+T" and "Zero\tCtrl+0", and those shortcut keys.
 //
 // OfferedCommands    which commands are offered; commandOf() maps an offered command's id
 // newPopupMenu()     an empty popup menu; a Failure naming CreatePopupMenu when it cannot
 // appendScaleCommands appends the offered entries (tare first) to a menu
 // appendSeparator    appends a separator to a menu
 // scaleCommandKeys() Ctrl+T for tare, Ctrl+0 (and Ctrl with the keypad's 0) for zero, for the
-//                    offered ones; a Failure naming CreateAcceleratorTableA when it cannot
+//                    offered ones, as entries of a shortcut table
 
 #include <optional>
+#include <vector>
 
 #include "platform/win32/windows_api_win32.h"
 #include "scale/scale_commands.h"
@@ -35,6 +36,6 @@ void appendScaleCommands(HMENU menu, OfferedCommands offered);
 
 void appendSeparator(HMENU menu);
 
-UniqueAccelerators scaleCommandKeys(OfferedCommands offered);
+std::vector<ACCEL> scaleCommandKeys(OfferedCommands offered);
 
 }  // namespace tolvek

@@ -10,6 +10,14 @@ constexpr char kShortcutKeysProperty[] = "Tolvek1sShortcutKeys";
 
 }  // namespace
 
+UniqueAccelerators shortcutTable(std::vector<ACCEL> keys) {
+    UniqueAccelerators table(::CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size())));
+    if (table.get() == nullptr) {
+        throw failureOf("CreateAcceleratorTableA", ::GetLastError());
+    }
+    return table;
+}
+
 void setShortcutKeys(HWND window, HACCEL keys) {
     if (keys == nullptr) {
         ::RemovePropA(window, kShortcutKeysProperty);

@@ -12,6 +12,7 @@
 #include "ui/win32/main_window_win32.h"
 #include "ui/win32/port_arrivals_win32.h"
 #include "ui/win32/running_copy_win32.h"
+#include "ui/win32/settings_dialog_win32.h"
 #include "ui/win32/shortcut_keys_win32.h"
 #include "ui/win32/show_mode_win32.h"
 #include "ui/win32/tick_pump_win32.h"
@@ -38,9 +39,9 @@ std::unique_ptr<ArrivalWatch> Win32WindowLayer::makeWatch(std::function<void()> 
 
 std::unique_ptr<ProgramWindow> Win32WindowLayer::makeWindow(TApplication& application,
                                                             WindowRequests requests) {
-    auto window = std::make_unique<MainWindow>(application, boxes_, std::move(requests.end),
-                                               std::move(requests.endSession),
-                                               std::move(requests.scaleCommand));
+    auto window = std::make_unique<MainWindow>(
+        application, boxes_, std::move(requests.end), std::move(requests.endSession),
+        std::move(requests.scaleCommand), std::move(requests.settings));
     window_ = window.get();
     return window;
 }
@@ -86,6 +87,10 @@ void Win32WindowLayer::showNotice(const std::string& text, NoticeKind kind) {
 void Win32WindowLayer::showStartupFailure(const std::string& text) {
     ::MessageBoxA(nullptr, text.c_str(), kApplicationErrorCaption,
                   MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+bool Win32WindowLayer::runSettingsDialog(SettingsSession& session) {
+    return tolvek::runSettingsDialog(boxes_.mainWindow(), session);
 }
 
 std::unique_ptr<WindowLayer> makeWindowLayer() {

@@ -33,8 +33,8 @@ class Win32WindowLayer final : public WindowLayer {
     void quitLoop() override;
     void showNotice(const std::string& text, NoticeKind kind) override;
     void showStartupFailure(const std::string& text) override;
-    // Placeholder until the settings dialog lands.
-    bool runSettingsDialog(SettingsSession&) override { return false; }
+    // Owned by the main window while there is one (it is disabled meanwhile), else by none.
+    bool runSettingsDialog(SettingsSession& session) override;
 
   private:
     Win32BoxPresenter boxes_;

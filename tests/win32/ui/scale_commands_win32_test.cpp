@@ -5,18 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/application.h"
-#include "ui/win32/main_window_win32.h"
 #include "ui/win32/scale_command_menu_win32.h"
-#include "ui/win32/win32_window_layer.h"
+#include "ui/win32/unique_window_win32.h"
 #include "win32/ui/loop_steps_win32.h"
+#include "win32/ui/main_window_fixture_win32.h"
 
 namespace tolvek {
 
@@ -27,117 +23,19 @@ static void PrintTo(ScaleCommand command, std::ostream* out) {
 
 namespace {
 
+using ScaleCommandWindowTest = test::MainWindowFixture;
+
 const std::string kTareEntry = "Tare\tCtrl+T";
 const std::string kZeroEntry = "Zero\tCtrl+0";
+const std::string kSettingsEntry = "&Settings...\tCtrl+S";
 
-// The popup menu of this thread open now, or null.
-HWND openPopupMenu() {
-    HWND found = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM result) -> BOOL {
-            char className[16] = {};
-            ::GetClassNameA(window, className, sizeof className);
-            if (::IsWindowVisible(window) && std::string(className) == "#32768") {
-                *reinterpret_cast<HWND*>(result) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+// The EDIT control's own context menu, from a control of the test's.
+std::vector<std::string> controlsOwnEditMenu(test::MainWindowFixture& fixture) {
+    const UniqueWindow edit(::CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 30,
+                                              nullptr, nullptr, ::GetModuleHandleA(nullptr),
+                                              nullptr));
+    return fixture.rightClick(edit.get(), POINT{5, 5});
 }
-
-// A menu's entries as shown, "-" for a separator.
-std::vector<std::string> entriesOf(HMENU menu) {
-    std::vector<std::string> entries;
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        char text[64] = {};
-        const int length =
-            ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        entries.push_back(length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "-");
-    }
-    return entries;
-}
-
-RECT windowRect(HWND window) {
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    return rect;
-}
-
-bool operator==(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class ScaleCommandWindowTest : public ::testing::Test {
-  protected:
-    ScaleCommandWindowTest() {
-        layer.start("tolvek1s", {});
-        window_ = layer.makeWindow(
-            application, WindowRequests{{}, {}, [this](ScaleCommand c) { chosen.push_back(c); }});
-        window().showAtStart(ShowMode::Normal);
-    }
-
-    MainWindow& window() { return static_cast<MainWindow&>(*window_); }
-
-    // Posts a key press with Ctrl held to `target` and runs the layer's message loop until
-    // what was posted has been handled (a timer's message comes only once the queue is
-    // empty).
-    void pressWithControl(HWND target, WPARAM key) {
-        BYTE keys[256] = {};
-        ::GetKeyboardState(keys);
-        const BYTE control = keys[VK_CONTROL];
-        keys[VK_CONTROL] = 0x80;
-        ::SetKeyboardState(keys);
-        ::PostMessageA(target, WM_KEYDOWN, key, 1);
-        ::PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
-        bool handled = false;
-        {
-            const test::LoopSteps steps([&handled] { return handled = true; },
-                                        [&handled] { handled = true; });
-            layer.runLoop([&handled] { return handled; });
-        }
-        keys[VK_CONTROL] = control;
-        ::SetKeyboardState(keys);
-    }
-
-    // What a right-click (button released at `client`, in `target`'s client area) opens:
-    // the menu's entries, read while it is open; then `choose` picks an entry by its
-    // position, or none with -1. Empty when no menu opened.
-    std::vector<std::string> rightClick(HWND target, POINT client, int choose = -1) {
-        std::vector<std::string> entries;
-        const test::LoopSteps steps(
-            [&] {
-                const HWND popup = openPopupMenu();
-                if (popup == nullptr) {
-                    return false;
-                }
-                entries =
-                    entriesOf(reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0)));
-                if (choose < 0) {
-                    ::EndMenu();
-                    return true;
-                }
-                for (int i = 0; i <= choose; ++i) {
-                    ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 1);
-                }
-                ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 1);
-                return true;
-            },
-            [] { ::EndMenu(); });
-        ::SendMessageA(target, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
-        ::SendMessageA(target, WM_RBUTTONUP, 0, MAKELPARAM(client.x, client.y));
-        return entries;
-    }
-    static POINT inLabel() { return POINT{10, 10}; }
-
-    Win32WindowLayer layer;
-    std::ostringstream overflow;
-    TApplication application{layer.boxes(), overflow};
-    std::unique_ptr<ProgramWindow> window_;
-    std::vector<ScaleCommand> chosen;
-};
 
 // Each offered command's key, pressed with the memo focused, and its WM_COMMAND request it
 // once and leave the memo's text alone; a command not offered is requested by neither.
@@ -182,56 +80,48 @@ TEST_F(ScaleCommandWindowTest, OfferedKeysAndCommandsRequestTheirCommand) {
     }
 }
 
-// A right-click on the label offers the commands alone, one in the memo its edit menu with
-// them on top; choosing an entry requests it once.
+// A right-click on the label offers the commands above "Settings...", one in the memo its edit
+// menu (the control's own entries) with them on top; choosing an entry requests it once.
 TEST_F(ScaleCommandWindowTest, ContextMenusOfferTheCommands) {
-    const HWND memo = window().memo();
-    const std::vector<std::string> editMenu = rightClick(memo, POINT{5, 5});
+    const std::vector<std::string> editMenu = controlsOwnEditMenu(*this);
     ASSERT_FALSE(editMenu.empty());
     EXPECT_EQ(editMenu.front(), "&Undo");
+    const HWND memo = window().memo();
 
     window().offerScaleCommands(false, true);
-    EXPECT_EQ(rightClick(window().handle(), inLabel()), std::vector{kZeroEntry});
-    EXPECT_EQ(rightClick(window().handle(), inLabel(), 0), std::vector{kZeroEntry});
+    const std::vector<std::string> zeroMenu{kZeroEntry, "-", kSettingsEntry};
+    EXPECT_EQ(rightClick(window().handle(), inLabel()), zeroMenu);
+    EXPECT_EQ(rightClick(window().handle(), inLabel(), 0), zeroMenu);
     EXPECT_EQ(chosen, std::vector{ScaleCommand::Zero});
 
     window().offerScaleCommands(true, true);
-    std::vector<std::string> memoMenu{kTareEntry, kZeroEntry, "-"};
+    std::vector<std::string> memoMenu{kTareEntry, kZeroEntry, "-", kSettingsEntry, "-"};
     memoMenu.insert(memoMenu.end(), editMenu.begin(), editMenu.end());
     chosen.clear();
     EXPECT_EQ(rightClick(memo, POINT{5, 5}, 0), memoMenu);
     EXPECT_EQ(chosen, std::vector{ScaleCommand::Tare});
     // From the keyboard (the Menu key, Shift+F10) the same menu.
-    std::vector<std::string> fromKeyboard;
-    {
-        const test::LoopSteps steps(
-            [&] {
-                const HWND popup = openPopupMenu();
-                if (popup != nullptr) {
-                    fromKeyboard = entriesOf(
-                        reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0)));
-                    ::EndMenu();
-                }
-                return popup != nullptr;
-            },
-            [] { ::EndMenu(); });
-        ::SendMessageA(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), -1);
-    }
-    EXPECT_EQ(fromKeyboard, memoMenu);
+    EXPECT_EQ(popupMenu([memo] {
+                  ::SendMessageA(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), -1);
+              }),
+              memoMenu);
+    EXPECT_EQ(settingsRequests, 0);
 }
 
-// Without an offer the window has no menu of its own and the memo's is the control's.
-TEST_F(ScaleCommandWindowTest, NothingOfferedLeavesTheMenusAsTheyWere) {
-    const std::vector<std::string> editMenu = rightClick(window().memo(), POINT{5, 5});
-    EXPECT_FALSE(editMenu.empty());
+// Without an offer, or after one of neither, the menus hold "Settings..." alone above the
+// memo's edit entries, and no scale command is requested.
+TEST_F(ScaleCommandWindowTest, NothingOfferedLeavesSettingsAlone) {
+    std::vector<std::string> memoMenu{kSettingsEntry, "-"};
+    const std::vector<std::string> editMenu = controlsOwnEditMenu(*this);
+    memoMenu.insert(memoMenu.end(), editMenu.begin(), editMenu.end());
     for (const char* name : {"NeverOffered", "OfferedNeither"}) {
         SCOPED_TRACE(name);
         if (std::string(name) == "OfferedNeither") {
             window().offerScaleCommands(true, true);
             window().offerScaleCommands(false, false);
         }
-        EXPECT_TRUE(rightClick(window().handle(), inLabel()).empty());
-        EXPECT_EQ(rightClick(window().memo(), POINT{5, 5}), editMenu);
+        EXPECT_EQ(rightClick(window().handle(), inLabel()), std::vector{kSettingsEntry});
+        EXPECT_EQ(rightClick(window().memo(), POINT{5, 5}), memoMenu);
         EXPECT_TRUE(chosen.empty());
     }
 }
@@ -239,17 +129,17 @@ TEST_F(ScaleCommandWindowTest, NothingOfferedLeavesTheMenusAsTheyWere) {
 // Offering the commands adds no menu bar and no control, and moves and resizes nothing.
 TEST_F(ScaleCommandWindowTest, OfferingChangesNeitherSizeNorComponents) {
     const HWND main = window().handle();
-    const RECT outer = windowRect(main);
-    const RECT memo = windowRect(window().memo());
+    const RECT outer = test::windowRect(main);
+    const RECT memo = test::windowRect(window().memo());
     const RECT label = window().labelBounds();
-    EXPECT_TRUE(outer == (RECT{301, 171, 301 + 327, 171 + 126}));
+    EXPECT_TRUE(test::sameRect(outer, RECT{301, 171, 301 + 327, 171 + 126}));
 
     window().offerScaleCommands(true, true);
     rightClick(main, inLabel());
 
-    EXPECT_TRUE(windowRect(main) == outer);
-    EXPECT_TRUE(windowRect(window().memo()) == memo);
-    EXPECT_TRUE(window().labelBounds() == label);
+    EXPECT_TRUE(test::sameRect(test::windowRect(main), outer));
+    EXPECT_TRUE(test::sameRect(test::windowRect(window().memo()), memo));
+    EXPECT_TRUE(test::sameRect(window().labelBounds(), label));
     EXPECT_EQ(::GetMenu(main), nullptr);
     int children = 0;
     ::EnumChildWindows(
