@@ -824,47 +824,8 @@ Function WriteSettingsFile
   ${EndIf}
 FunctionEnd
 
-; 1 when the file holds nothing but blank lines and comment lines (";" or "#"), else 0:
-; Push path, Call, Pop.
-Function HoldsOnlyComments
-  Exch $R0
-  Push $R1
-  Push $R2
-  ClearErrors
-  FileOpen $R1 $R0 r
-  StrCpy $R0 1
-  ${If} ${Errors}
-    StrCpy $R0 0
-  ${EndIf}
-  ${DoWhile} $R0 == 1
-    ClearErrors
-    FileRead $R1 $R2
-    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
-    ${Do}
-      StrCpy $R9 $R2 1
-      ${If} $R9 != " "
-      ${AndIf} $R9 != "$\t"
-        ${ExitDo}
-      ${EndIf}
-      StrCpy $R2 $R2 "" 1
-    ${Loop}
-    ${If} $R9 != ";"
-    ${AndIf} $R9 != "#"
-    ${AndIf} $R9 != "$\r"
-    ${AndIf} $R9 != "$\n"
-    ${AndIf} $R9 != ""
-      StrCpy $R0 0
-      ${ExitDo}
-    ${EndIf}
-  ${Loop}
-  FileClose $R1
-  Pop $R2
-  Pop $R1
-  Exch $R0
-FunctionEnd
-
 ; When the port line's columns hold the chosen settings, a [port] section of C:\Tolvek1s.ini
-; would still win over them: the section goes, and the file with it when nothing else is left.
+; would still win over them: the section goes, the rest of the file stays.
 Function RemovePortSettings
   ${IfNot} ${FileExists} "${SETTINGS_FILE}"
     Return
@@ -881,15 +842,7 @@ Function RemovePortSettings
   ${EndIf}
   DeleteINISec "${SETTINGS_FILE}" port
   FlushINI "${SETTINGS_FILE}"
-  Push "${SETTINGS_FILE}"
-  Call HoldsOnlyComments
-  Pop $R0
-  ${If} $R0 == 1
-    Delete "${SETTINGS_FILE}"
-    ${LOG} "removed ${SETTINGS_FILE}: its [port] section would win over ${CONFIG_FILE}"
-  ${Else}
-    ${LOG} "removed the [port] section of ${SETTINGS_FILE}: it would win over ${CONFIG_FILE}"
-  ${EndIf}
+  ${LOG} "removed the [port] section of ${SETTINGS_FILE}: it would win over ${CONFIG_FILE}"
 FunctionEnd
 
 ; Bytes of a file, added to $R5.
@@ -954,11 +907,19 @@ Section "Tolvek1s (the program)" SecProgram
   Call GrantUsers
   Push "${WEIGHT_FILE}"
   Call GrantUsers
-  ; The program's settings dialog writes the settings file too.
-  ${If} ${FileExists} "${SETTINGS_FILE}"
-    Push "${SETTINGS_FILE}"
-    Call GrantUsers
+  ; The program's settings dialog writes the settings file too, and a user may create no file
+  ; in C:\: it is made here, holding only its comment line (no settings: as without it).
+  ${IfNot} ${FileExists} "${SETTINGS_FILE}"
+    ClearErrors
+    FileOpen $R2 "${SETTINGS_FILE}" w
+    ${IfNot} ${Errors}
+      FileWrite $R2 "${SETTINGS_COMMENT}$\r$\n"
+      FileClose $R2
+      ${LOG} "created ${SETTINGS_FILE} for the settings dialog, with no settings"
+    ${EndIf}
   ${EndIf}
+  Push "${SETTINGS_FILE}"
+  Call GrantUsers
 SectionEnd
 
 Section "Start Tolvek1s when I log on" SecAutoStart

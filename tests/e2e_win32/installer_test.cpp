@@ -163,6 +163,10 @@ Keys portSettings(const std::string& device, const std::string& rate, const std:
 }
 
 // A new settings file as the setup program writes it: the comment line, then [port].
+// The settings file the setup program makes for the settings dialog: its comment line alone.
+const std::string kEmptySettingsFile =
+    "; Tolvek1s settings: they win over ConfigPorta.txt, the command line wins over them.\r\n";
+
 std::string newSettingsFile(const Keys& port) {
     std::string text =
         "; Tolvek1s settings: they win over ConfigPorta.txt, the command line wins over them.\r\n"
@@ -343,7 +347,8 @@ TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
 // Port settings the port line's fixed columns hold (COM1 to COM9, a rate from 1200 to 9600, one
 // or two stop bits) go into ConfigPorta.txt as before and into no settings file; any others
 // go into a new Tolvek1s.ini's [port] section, and ConfigPorta.txt is created as the program's
-// first start would, for the scale's other settings. Users may write the settings file.
+// first start would, for the scale's other settings. Users may write the settings file, which
+// is made holding only its comment line when no setting goes into it.
 TEST(Installer, SettingsTheColumnsCannotHoldGoToTheSettingsFile) {
     WineSession wine;
     Installation setup(wine);
@@ -392,16 +397,15 @@ TEST(Installer, SettingsTheColumnsCannotHoldGoToTheSettingsFile) {
         const std::string grant =
             "\"C:\\windows\\system32\\icacls.exe\" \"C:\\Tolvek1s.ini\" /grant *S-1-5-32-545:M "
             "-> exit code 0";
+        EXPECT_TRUE(hasLine(log, grant)) << log;
         if (row.port.empty()) {
-            EXPECT_FALSE(setup.hasSettingsFile()) << setup.settingsFile();
-            EXPECT_EQ(log.find("Tolvek1s.ini"), std::string::npos) << log;
+            EXPECT_EQ(setup.settingsFile(), kEmptySettingsFile);
         } else {
             EXPECT_EQ(setup.settingsFile(), newSettingsFile(row.port));
             const std::string written =
                 "settings written to C:\\Tolvek1s.ini: [port] device = " + row.port.at("device") +
                 ", rate = " + row.port.at("rate");
             EXPECT_NE(log.find(written), std::string::npos) << written << "\nin:\n" << log;
-            EXPECT_TRUE(hasLine(log, grant)) << log;
         }
     }
 }
@@ -409,7 +413,7 @@ TEST(Installer, SettingsTheColumnsCannotHoldGoToTheSettingsFile) {
 // An existing settings file keeps its other sections and comments: the setup program sets the
 // [port] keys in it, reads them back as the settings in force (an option given later changes
 // only its own key), keeps them when no option is given, and takes the section away again
-// when the columns can hold the settings chosen, and the file with it when nothing else is left.
+// when the columns can hold the settings chosen; the rest of the file stays.
 TEST(Installer, TheSettingsFileKeepsItsOtherSectionsAndGivesWayToTheColumns) {
     WineSession wine;
     Installation setup(wine);
@@ -457,7 +461,8 @@ TEST(Installer, TheSettingsFileKeepsItsOtherSectionsAndGivesWayToTheColumns) {
     ASSERT_TRUE(setup.hasSettingsFile());
     ASSERT_EQ(setup.install({"/PORT=COM4", "/BAUD=4800"}), 0) << wine.log();
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,4800,e,7,2\r\n");
-    EXPECT_FALSE(setup.hasSettingsFile()) << setup.settingsFile();
+    EXPECT_TRUE(setup.settingsFile().starts_with(kEmptySettingsFile)) << setup.settingsFile();
+    EXPECT_EQ(setup.settingsFile().find("[port]"), std::string::npos) << setup.settingsFile();
 }
 
 // The ports Windows reports, as a serial driver lists them; written into the copy's registry
@@ -562,7 +567,7 @@ TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
                        [&] { return !shows(scalePort); }));
     closeWhenInstalled(*first);
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
-    EXPECT_FALSE(setup.hasSettingsFile()) << setup.settingsFile();
+    EXPECT_EQ(setup.settingsFile(), kEmptySettingsFile);
 
     // COM12, 115200, none, 8, 1.5: the first port, the last rate, the middle stop bits.
     const auto second = wine.startProgram(setupProgram());
