@@ -18,6 +18,7 @@ inline constexpr char kParity[] = "Pa&rity:";
 inline constexpr char kDataBits[] = "&Data bits:";
 inline constexpr char kStopBits[] = "S&top bits:";
 inline constexpr char kTryPort[] = "T&est port";
+inline constexpr char kPortTookSettings[] = "The port took these settings.";
 inline constexpr char kProfile[] = "Scale pro&file:";
 inline constexpr char kDefaultProfile[] = "(frames as they come)";
 inline constexpr char kPublishGroup[] = "Publishing";

@@ -580,8 +580,10 @@ TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
                        [&] { return !shows(scalePort); }));
     closeWhenInstalled(*second);
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
-    EXPECT_EQ(setup.settingsFile(),
-              newSettingsFile(portSettings("COM12", "115200", "None", "8", "1.5")))
+    // The first run made the file with its comment alone; Windows' INI writer added the keys.
+    const std::string settings = setup.settingsFile();
+    EXPECT_TRUE(settings.starts_with(kEmptySettingsFile)) << settings;
+    EXPECT_EQ(iniSection(settings, "port"), portSettings("COM12", "115200", "None", "8", "1.5"))
         << setup.log();
 }
 

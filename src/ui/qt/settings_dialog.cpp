@@ -24,8 +24,7 @@ namespace texts = settings_dialog;
 
 constexpr int kSampleLinesKept = 200;
 constexpr int kSampleLinesShown = 6;
-constexpr int kFieldCharacters = 24;  // the publishing fields' width
-constexpr char kPortTookSettings[] = "The port took these settings.";
+constexpr int kFieldCharacters = 24;           // the publishing fields' width
 constexpr char kPortSeparator[] = " \u2014 ";  // between a port's device and its description
 
 QString qtText(std::string_view latin1) {
@@ -359,7 +358,7 @@ void SettingsDialog::choosePort(int index) {
 void SettingsDialog::testPort() {
     if (const std::optional<SettingsChoice> choice = choiceFromControls()) {
         const std::string answer = session_.tryPort(*choice);
-        showStatus(answer.empty() ? std::string(kPortTookSettings) : answer);
+        showStatus(answer.empty() ? std::string(texts::kPortTookSettings) : answer);
     }
 }
 

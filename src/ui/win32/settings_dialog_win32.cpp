@@ -233,7 +233,7 @@ INT_PTR SettingsDialog::command(WORD id, WORD code) {
         }
         case kTryPortId: {
             const std::string answer = session_.tryPort(choice());
-            showStatus(answer.empty() ? kPortTookSettings : answer);
+            showStatus(answer.empty() ? texts::kPortTookSettings : answer);
             return TRUE;
         }
         case kSendRequestId: {

@@ -31,8 +31,6 @@
 
 namespace tolvek {
 
-// What "Test port" shows when the port took the settings.
-inline constexpr char kPortTookSettings[] = "The port took these settings.";
 // How many of the latest deliveries the sample pane keeps at least, and how many more it may
 // hold before it drops the oldest (dropping costs a layout of the whole text).
 inline constexpr int kSampleLines = 200;

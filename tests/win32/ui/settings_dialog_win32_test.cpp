@@ -259,7 +259,7 @@ TEST_F(SettingsDialogTest, TestPortAndSendRequestAnswerInTheStatusLine) {
         return act([id](HWND dialog) { ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0); });
     };
     runDialog(layer, session,
-              {click(kTryPortId), textIs(kStatusId, kPortTookSettings),
+              {click(kTryPortId), textIs(kStatusId, texts::kPortTookSettings),
                act([this](HWND) { session.tryAnswer = "Cannot open COM3 (Error: 2)"; }),
                click(kTryPortId), textIs(kStatusId, "Cannot open COM3 (Error: 2)"),
                click(kSendRequestId), [this](HWND) { return session.requests == 1; },
