@@ -3,8 +3,6 @@
 // a malformed line is named once on standard error.
 #include <gtest/gtest.h>
 
-#include <termios.h>
-
 #include <filesystem>
 #include <string>
 
@@ -13,13 +11,6 @@
 
 namespace tolvek::e2e {
 namespace {
-
-// The line's output speed as the program set it (a pseudo-terminal's two ends share it).
-speed_t lineSpeed(const test::PtyPair& pty) {
-    termios line{};
-    ::tcgetattr(pty.master(), &line);
-    return ::cfgetospeed(&line);
-}
 
 void writeSettings(const TempDir& dir, const std::string& text) {
     const std::string partial = dir.file("Tolvek1s.ini.partial");
@@ -35,13 +26,13 @@ TEST(SettingsFileProgram, DeviceAndRateBeyondTheColumnsReachTheLineAndTheWeightA
     writeSettings(dir, "; test\r\n[port]\r\ndevice = " + pty.slavePath() + "\r\nrate = 19200\r\n");
     SpawnedProcess program(programLaunch(dir, {}));
     ASSERT_TRUE(waitUntil([&] { return !deviceIsFree(pty.slavePath()); }, kFewTicks));
-    ASSERT_TRUE(waitUntil([&] { return lineSpeed(pty) == B19200; }, kFewTicks));
+    ASSERT_TRUE(waitUntil([&] { return pty.lineSpeed() == B19200; }, kFewTicks));
 
     EXPECT_TRUE(pty.writeUntil(
         "E001250\r\n", [&] { return fileHolds(dir, "Peso.txt", "001250"); }, 10));
 
     writeSettings(dir, "[port]\r\ndevice = " + pty.slavePath() + "\r\nrate = 115200\r\n");
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed(pty) == B115200; }, kFewTicks));
+    EXPECT_TRUE(waitUntil([&] { return pty.lineSpeed() == B115200; }, kFewTicks));
     EXPECT_TRUE(pty.writeUntil(
         "E002500\r\n", [&] { return fileHolds(dir, "Peso.txt", "002500"); }, 10));
 }
@@ -56,7 +47,7 @@ TEST(SettingsFileProgram, OptionsApplyAtStartUnderTheCommandLineAndFaultsAreName
     // The command line turns --stable-only on anyway; the file's log applies.
     SpawnedProcess program(scaleLineLaunch(dir, pty, {"--stable-only"}));
     ASSERT_TRUE(waitUntil([&] { return !deviceIsFree(pty.slavePath()); }, kFewTicks));
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed(pty) == B2400; }, kFewTicks));
+    EXPECT_TRUE(waitUntil([&] { return pty.lineSpeed() == B2400; }, kFewTicks));
     EXPECT_TRUE(pty.writeUntil(
         "E000777\r\n", [&] { return fileHolds(dir, "Peso.txt", "000777"); }, 10));
     EXPECT_TRUE(waitUntil(
@@ -75,7 +66,7 @@ TEST(SettingsFileProgram, OptionsApplyAtStartUnderTheCommandLineAndFaultsAreName
     writeSettings(dir,
                   "[publish]\r\nlog = " + dir.file("other.csv") +
                       "\r\nstable-only = yes\r\ndash-after = soon\r\n[port]\r\nrate = 4800\r\n");
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed(pty) == B4800; }, kFewTicks));
+    EXPECT_TRUE(waitUntil([&] { return pty.lineSpeed() == B4800; }, kFewTicks));
     const std::string settings = dir.file("Tolvek1s.ini");
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <termios.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,11 +51,6 @@ class SettingsOption : public ::testing::Test {
         x.run("xdotool", {"key", "--clearmodifiers", "alt+" + letter, "ctrl+a"});
         x.run("xdotool", {"type", "--delay", "5", text});
     }
-    speed_t lineSpeed() const {
-        termios line{};
-        ::tcgetattr(pty.master(), &line);
-        return ::cfgetospeed(&line);
-    }
     std::string settingsFile() const {
         return std::filesystem::exists(dir.file("Tolvek1s.ini"))
                    ? readBytes(dir.file("Tolvek1s.ini"))
@@ -79,7 +72,7 @@ TEST_F(SettingsOption, TheDialogAloneSetsTheScalesDeviceAndRate) {
     EXPECT_TRUE(waitUntil([&] { return x.windowsTitled(kDialogTitle).empty(); }, kFewTicks));
     EXPECT_NE(settingsFile().find("device = " + pty.slavePath()), std::string::npos)
         << settingsFile();
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed() == B19200; }, kFewTicks));
+    EXPECT_TRUE(waitUntil([&] { return pty.lineSpeed() == B19200; }, kFewTicks));
     EXPECT_TRUE(pty.writeUntil(
         "E001250\r\n", [&] { return fileHolds(dir, "Peso.txt", "001250"); }, 10));
 }
@@ -88,7 +81,7 @@ TEST_F(SettingsOption, ForARunningCopyItEditsTheFilesAndThatCopyTakesThem) {
     writeBytes(dir.file("Tolvek1s.ini"), "[port]\r\ndevice = " + pty.slavePath() + "\r\n");
     const auto running = start({});
     ASSERT_TRUE(waitUntil([&] { return !deviceIsFree(pty.slavePath()); }, kFewTicks));
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed() == B4800; }, kFewTicks));
+    EXPECT_TRUE(waitUntil([&] { return pty.lineSpeed() == B4800; }, kFewTicks));
 
     const auto editor = start({"--settings"});
     ASSERT_FALSE(dialog().empty()) << readBytes(dir.file("program.log"));
@@ -96,7 +89,7 @@ TEST_F(SettingsOption, ForARunningCopyItEditsTheFilesAndThatCopyTakesThem) {
     x.run("xdotool", {"key", "Return"});
     ASSERT_TRUE(editor->waitForExit(kFewTicks));
     EXPECT_EQ(editor->exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed() == B115200; }, kFewTicks));
+    EXPECT_TRUE(waitUntil([&] { return pty.lineSpeed() == B115200; }, kFewTicks));
     EXPECT_FALSE(running->waitForExit(std::chrono::milliseconds(0)));
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <termios.h>
-
 #include <filesystem>
 #include <string>
 
@@ -13,12 +11,6 @@
 
 namespace tolvek::e2e {
 namespace {
-
-speed_t lineSpeed(const test::PtyPair& pty) {
-    termios line{};
-    ::tcgetattr(pty.master(), &line);
-    return ::cfgetospeed(&line);
-}
 
 TEST(WindowsSettingsFile, Com12At19200FromTheSettingsFile) {
     WineSession wine;
@@ -32,11 +24,11 @@ TEST(WindowsSettingsFile, Com12At19200FromTheSettingsFile) {
     EXPECT_TRUE(com12.writeUntil(
         "E001250\r\n", [&] { return readBytes(wine.driveC().file("Peso.txt")) == "001250"; }, 20))
         << wine.log();
-    EXPECT_EQ(lineSpeed(com12), static_cast<speed_t>(B19200));
+    EXPECT_EQ(com12.lineSpeed(), static_cast<speed_t>(B19200));
 
     writeBytes(wine.driveC().file("Tolvek1s.ini"),
                "[port]\r\ndevice = \\\\.\\COM12\r\nrate = 115200\r\n");
-    EXPECT_TRUE(waitUntil([&] { return lineSpeed(com12) == B115200; }, 20s)) << wine.log();
+    EXPECT_TRUE(waitUntil([&] { return com12.lineSpeed() == B115200; }, 20s)) << wine.log();
     EXPECT_TRUE(com12.writeUntil(
         "E002500\r\n", [&] { return readBytes(wine.driveC().file("Peso.txt")) == "002500"; }, 20))
         << wine.log();

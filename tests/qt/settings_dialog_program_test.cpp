@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <termios.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,11 +37,6 @@ class SettingsDialogProgram : public ::testing::Test {
         press(Qt::Key_A, Qt::ControlModifier);
         type(QString::fromStdString(text));
     }
-    speed_t lineSpeed() const {
-        termios line{};
-        ::tcgetattr(pty.master(), &line);
-        return ::cfgetospeed(&line);
-    }
 
     QApplication& qt = test::qtApplication();
     QtWindowLayer layer;
@@ -66,7 +59,7 @@ TEST_F(SettingsDialogProgram, APortChosenAndOkIsThePortOfTheNextTick) {
         press(Qt::Key_Return);
     });
     ASSERT_TRUE(accepted);
-    EXPECT_EQ(lineSpeed(), static_cast<speed_t>(B19200));
+    EXPECT_EQ(pty.lineSpeed(), static_cast<speed_t>(B19200));
 
     pty.write("E001250\r\n");
     form->Timer1Timer();

@@ -22,6 +22,7 @@
 #include "app/settings_dialog_texts.h"
 #include "qt/settings_dialog_driver.h"
 #include "support/qt_app.h"
+#include "support/recording_settings_session.h"
 #include "support/wait_until.h"
 #include "ui/qt/qt_window_layer.h"
 #include "ui/qt/settings_dialog.h"
@@ -47,53 +48,14 @@ using test::type;
 
 const std::string kFtdiDevice = "/dev/serial/by-id/usb-FTDI-if00-port0";
 
-// Answers as set, and records every call.
-class RecordingSession final : public SettingsSession {
+// The session the dialog is shown over, with the ports and profiles these cases choose from.
+class RecordingSession final : public test::RecordingSession {
   public:
-    SettingsChoice opensWith{"COM1", "9600", "None", "8", "1", "", false, false, "", "", "", ""};
-    std::string notesText;
-    std::vector<SystemPort> ports = {{"/dev/ttyUSB0", ""}, {kFtdiDevice, "FTDI (ttyUSB0)"}};
-    std::vector<std::string> profileNames = {"stream-status", "ask-SI"};
-    std::string tryAnswer;
-    std::string saveAnswer;
-    std::string requestAnswer;
-    bool requestOffered = false;
-    bool shared = true;
-
-    mutable int portListings = 0;
-    std::vector<SettingsChoice> tried;
-    std::vector<SettingsChoice> saved;
-    int cancels = 0;
-    int requests = 0;
-    std::vector<bool> watches;  // true: watching began, false: it stopped
-    std::function<void(std::string_view)> onBytes;
-
-    SettingsChoice current() const override { return opensWith; }
-    std::string notes() const override { return notesText; }
-    std::vector<SystemPort> systemPorts() const override {
-        ++portListings;
-        return ports;
+    RecordingSession() {
+        opensWith = {"COM1", "9600", "None", "8", "1", "", false, false, "", "", "", ""};
+        ports = {{"/dev/ttyUSB0", ""}, {kFtdiDevice, "FTDI (ttyUSB0)"}};
+        profileNames = {"stream-status", "ask-SI"};
     }
-    std::vector<std::string> profiles() const override { return profileNames; }
-    std::string tryPort(const SettingsChoice& choice) override {
-        tried.push_back(choice);
-        return tryAnswer;
-    }
-    std::string save(const SettingsChoice& choice) override {
-        saved.push_back(choice);
-        return saveAnswer;
-    }
-    void cancel() override { ++cancels; }
-    bool offersRequest() const override { return requestOffered; }
-    std::string sendRequest() override {
-        ++requests;
-        return requestAnswer;
-    }
-    void watchBytes(std::function<void(std::string_view)> bytes) override {
-        watches.push_back(static_cast<bool>(bytes));
-        onBytes = std::move(bytes);
-    }
-    bool sharesPort() const override { return shared; }
 };
 
 class SettingsDialogTest : public ::testing::Test {
@@ -217,7 +179,7 @@ TEST_F(SettingsDialogTest, EscCancels) {
 
 // A save the session refuses leaves the dialog open with the reason; the user can then go.
 TEST_F(SettingsDialogTest, RefusedSaveStaysOpenWithTheReason) {
-    session.saveAnswer = "Cannot set 5 data bits (Error: 22)";
+    session.saveAnswers = {"Cannot set 5 data bits (Error: 22)"};
     run([this](SettingsDialog& dialog) {
         press(Qt::Key_D, Qt::AltModifier);
         press(Qt::Key_Home);

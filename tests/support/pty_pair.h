@@ -53,6 +53,13 @@ class PtyPair {
         }
         ::tcdrain(master_);
     }
+    // The line's output speed as the program set it (the two ends of a pseudo-terminal share
+    // their settings).
+    speed_t lineSpeed() const {
+        termios line{};
+        ::tcgetattr(master_, &line);
+        return ::cfgetospeed(&line);
+    }
     // Makes the line raw, so that bytes written before the program has set it up pass unchanged
     // (a new pseudo-terminal would echo them back, as if the program had written them).
     void makeRaw() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/settings_dialog_texts.h"
+#include "support/recording_settings_session.h"
 #include "ui/win32/dialog_controls_win32.h"
 #include "ui/win32/port_arrivals_win32.h"
 #include "ui/win32/settings_dialog_layout_win32.h"
@@ -25,53 +26,14 @@ namespace {
 
 namespace texts = settings_dialog;
 
-// Answers from its fields and records what the dialog asks of it.
-class RecordingSession : public SettingsSession {
+// The session the dialog is shown over, with the ports and profile these cases choose from.
+class RecordingSession final : public test::RecordingSession {
   public:
-    SettingsChoice given{"COM3", "9600", "N", "8", "1", "", false, false, "", "", "", ""};
-    std::string notesText;
-    std::vector<SystemPort> ports{{"COM3", ""}, {"COM12", "USB Serial Port (COM12)"}};
-    std::vector<std::string> profileNames{"ask-weight"};
-    std::vector<std::string> saveAnswers;  // one per save, then ""
-    std::string tryAnswer;
-    std::string requestAnswer;
-    bool request = false;
-    bool shared = true;
-
-    std::vector<SettingsChoice> tried;
-    std::vector<SettingsChoice> saved;
-    int cancels = 0;
-    int requests = 0;
-    mutable int listings = 0;
-    std::vector<bool> watches;  // each call: true when it gave a function, false when it stopped
-    std::function<void(std::string_view)> onBytes;
-
-    SettingsChoice current() const override { return given; }
-    std::string notes() const override { return notesText; }
-    std::vector<SystemPort> systemPorts() const override {
-        ++listings;
-        return ports;
+    RecordingSession() {
+        opensWith = {"COM3", "9600", "N", "8", "1", "", false, false, "", "", "", ""};
+        ports = {{"COM3", ""}, {"COM12", "USB Serial Port (COM12)"}};
+        profileNames = {"ask-weight"};
     }
-    std::vector<std::string> profiles() const override { return profileNames; }
-    std::string tryPort(const SettingsChoice& choice) override {
-        tried.push_back(choice);
-        return tryAnswer;
-    }
-    std::string save(const SettingsChoice& choice) override {
-        saved.push_back(choice);
-        return saved.size() <= saveAnswers.size() ? saveAnswers[saved.size() - 1] : "";
-    }
-    void cancel() override { ++cancels; }
-    bool offersRequest() const override { return request; }
-    std::string sendRequest() override {
-        ++requests;
-        return requestAnswer;
-    }
-    void watchBytes(std::function<void(std::string_view)> bytes) override {
-        watches.push_back(static_cast<bool>(bytes));
-        onBytes = std::move(bytes);
-    }
-    bool sharesPort() const override { return shared; }
 };
 
 using test::act;
@@ -119,7 +81,7 @@ TEST_F(SettingsDialogTest, EnterSavesTheChosenPortAndTypedRate) {
                    }),
                    textIs(kRateId, "19200"), act([](HWND) { press(VK_RETURN); })});
     EXPECT_TRUE(saved);
-    SettingsChoice expected = session.given;
+    SettingsChoice expected = session.opensWith;
     expected.device = "COM12";
     expected.rate = "19200";
     expected.parity = "None";
@@ -153,7 +115,7 @@ TEST_F(SettingsDialogTest, OkSavesTheCurrentChoiceAsItOpened) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        session.given = row.given;
+        session.opensWith = row.given;
         session.saved.clear();
         const bool saved = runDialog(
             layer, session,
@@ -236,7 +198,7 @@ TEST_F(SettingsDialogTest, RefreshListsThePortsAgainKeepingTheTypedText) {
              session.ports.push_back({"COM20", "Standard Serial over Bluetooth link (COM20)"});
              ::PostMessageA(::GetDlgItem(dialog, kRefreshId), BM_CLICK, 0, 0);
          }),
-         [this](HWND) { return session.listings == 2; },
+         [this](HWND) { return session.portListings == 2; },
          [&](HWND dialog) {
              EXPECT_EQ(
                  listEntries(dialog, kPortId),
@@ -254,7 +216,7 @@ TEST_F(SettingsDialogTest, RefreshListsThePortsAgainKeepingTheTypedText) {
 // "Test port" tries the choice on the dialog and "Send request" asks for a reading; their
 // answers show in the status line ("Send request" says nothing when it went out).
 TEST_F(SettingsDialogTest, TestPortAndSendRequestAnswerInTheStatusLine) {
-    session.request = true;
+    session.requestOffered = true;
     const auto click = [](int id) {
         return act([id](HWND dialog) { ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0); });
     };
@@ -268,7 +230,7 @@ TEST_F(SettingsDialogTest, TestPortAndSendRequestAnswerInTheStatusLine) {
                click(kSendRequestId), textIs(kStatusId, "The port is not open"),
                act([](HWND) { press(VK_ESCAPE); })});
     ASSERT_EQ(session.tried.size(), 2u);
-    SettingsChoice opened = session.given;
+    SettingsChoice opened = session.opensWith;
     opened.parity = "None";
     EXPECT_EQ(session.tried[0], opened);
     EXPECT_EQ(session.requests, 2);
@@ -348,7 +310,7 @@ TEST_F(SettingsDialogTest, RequestAndSampleFollowWhatTheSessionOffers) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingSession fresh;
-        fresh.request = row.request;
+        fresh.requestOffered = row.request;
         fresh.shared = row.shared;
         runDialog(layer, fresh,
                   {[&](HWND dialog) {
@@ -366,7 +328,7 @@ TEST_F(SettingsDialogTest, RequestAndSampleFollowWhatTheSessionOffers) {
 // Tab visits every control that takes the focus, in the order of the dialog; each label's
 // Alt+letter goes to its control.
 TEST_F(SettingsDialogTest, TabOrderAndMnemonics) {
-    session.request = true;
+    session.requestOffered = true;
     const std::vector<int> order{kPortId,     kRefreshId,     kRateId,      kParityId,
                                  kDataBitsId, kStopBitsId,    kTryPortId,   kProfileId,
                                  kLiveId,     kStableOnlyId,  kDashAfterId, kLogId,
