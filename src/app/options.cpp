@@ -435,9 +435,10 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         text += line + "; " + profile.lineHint + "\n";
     }
     text += "Without --scale the scale's frames are read as always and nothing is written to it.\n";
-    text += "\nSettings file: Tolvek1s.ini beside ConfigPorta.txt, optional: [port] device, rate,\n"
-            "parity, data-bits, stop-bits; [scale] and [publish] any option above by its name,\n"
-            "e.g. live = yes. The command line wins over it, it wins over ConfigPorta.txt.\n";
+    text +=
+        "\nSettings file: Tolvek1s.ini beside ConfigPorta.txt, optional: [port] device, rate,\n"
+        "parity, data-bits, stop-bits; [scale] and [publish] any option above by its name,\n"
+        "e.g. live = yes. The command line wins over it, it wins over ConfigPorta.txt.\n";
     if (frameworkOptions) {
         text += "\n" + framework.name + "'s standard options work as well, e.g. " +
                 framework.examples + ".\n";

@@ -27,9 +27,6 @@
 //   claimFolder     claims the folder for this copy; null when another copy holds it; a
 //                   Failure naming the call when the claim cannot be made
 //   removeStaleTemporaryFiles  the temporary files a killed run left beside `fileName`
-//   publicationService  the HTTP service of --serve, started and listening; none without the
-//                   option; a Failure naming the call when it cannot listen. `commands` (null
-//                   for none) takes the tare and zero its clients post
 //   formFiles       the two files' full paths in `dir`, the way this system writes them
 //   programFileName the program's file name, as "Application Error" names the module
 //   systemPorts     the serial ports the system has now, for the settings dialog: on Linux
@@ -46,7 +43,6 @@
 
 #include "app/one_copy.h"
 #include "app/options.h"
-#include "app/publication_service.h"
 #include "app/settings_session.h"
 #include "app/tolvek1s_form.h"
 #include "base/text_files.h"
@@ -101,8 +97,6 @@ class Platform {
     virtual std::unique_ptr<ClaimedFolder> claimFolder(const std::string& dir) const = 0;
     virtual void removeStaleTemporaryFiles(const std::string& dir,
                                            std::string_view fileName) const = 0;
-    virtual std::unique_ptr<PublicationService> publicationService(
-        const ServeOptions& options, ScaleCommandRequests* commands) const = 0;
     virtual FormFiles formFiles(const std::string& dir) const = 0;
     virtual std::string programFileName() const = 0;
     virtual std::vector<SystemPort> systemPorts() const = 0;

@@ -31,7 +31,8 @@ class PortStateOnLeave {
 }  // namespace
 
 Program::Program(const Options& options, Platform& platform, WindowLayer& windows,
-                 std::ostream& overflow, std::optional<SettingsFileReader> settings)
+                 std::ostream& overflow, const PublicationServiceMakers& publishers,
+                 std::optional<SettingsFileReader> settings)
     : windows_(windows),
       platform_(platform),
       showMode_(options.showMode),
@@ -72,9 +73,13 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
             }
         });
     }
-    service_ = platform.publicationService(options.serve, commands_.get());
-    if (service_ != nullptr) {
-        overflow << "tolvek1s: serving " << service_->pageAddress() << std::endl;
+    PublicationListeners listeners;
+    for (const PublicationServiceMaker& start : publishers) {
+        if (std::unique_ptr<PublicationService> service = start(options, commands_.get())) {
+            overflow << "tolvek1s: " << service->startedText() << std::endl;
+            listeners.push_back(&service->listener());
+            services_.push_back(std::move(service));
+        }
     }
     window_ = windows.makeWindow(
         application_, WindowRequests{[this] { requestEnd(); }, [this] { endSession(); },
@@ -84,8 +89,8 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
         return platform.logFile(path);
     };
     FormPublishing publishing{options.publishing,
-                              changeLogFor(options.publishing.logPath, logFile, overflow),
-                              service_ != nullptr ? &service_->listener() : nullptr};
+                              changeLogFor(options.publishing.logPath, logFile, overflow)};
+    publishing.listeners = std::move(listeners);
     publishing.scale = options.scale;
     publishing.settingsNote = [&overflow](const std::string& note) {
         overflow << "tolvek1s: " << note << std::endl;

@@ -15,11 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/command_mailbox.h"
 #include "app/options.h"
 #include "app/platform.h"
+#include "app/publication_service.h"
 #include "app/tolvek1s_form.h"
 #include "app/window_layer.h"
 
@@ -29,9 +31,11 @@ class Program {
   public:
     // Builds everything; the window is not shown yet. A Failure leaves on a start-up fault.
     // Boxes beyond the cap, and the change log's failures, go to `overflow`.
+    // `publishers`: the makers of the publishers beside the weight file, started in order.
     // `settings`: the settings file as read at start (none: the form reads it first).
     Program(const Options& options, Platform& platform, WindowLayer& windows,
-            std::ostream& overflow, std::optional<SettingsFileReader> settings = std::nullopt);
+            std::ostream& overflow, const PublicationServiceMakers& publishers = {},
+            std::optional<SettingsFileReader> settings = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -67,11 +71,12 @@ class Program {
     std::unique_ptr<SerialBackend> serial_;
     TApplication application_;
     std::unique_ptr<TimerDriver> ticks_;
-    std::unique_ptr<ArrivalWatch> arrivals_;       // live mode only; outlives the form's port
-    std::unique_ptr<TimerDriver> askTicks_;        // live mode with --ask-every only
-    std::unique_ptr<Wakeup> wakeup_;               // a profile with tare or zero only
-    std::unique_ptr<CommandMailbox> commands_;     // outlives the service that fills it
-    std::unique_ptr<PublicationService> service_;  // --serve only; outlives the form
+    std::unique_ptr<ArrivalWatch> arrivals_;    // live mode only; outlives the form's port
+    std::unique_ptr<TimerDriver> askTicks_;     // live mode with --ask-every only
+    std::unique_ptr<Wakeup> wakeup_;            // a profile with tare or zero only
+    std::unique_ptr<CommandMailbox> commands_;  // outlives the service that fills it
+    // The publishers the options asked for; they outlive the form.
+    std::vector<std::unique_ptr<PublicationService>> services_;
     std::unique_ptr<ProgramWindow> window_;
     std::unique_ptr<TTolvek1s> form_;
     std::unique_ptr<EndRequests> endRequests_;

@@ -23,8 +23,8 @@ struct ChoiceField {
     std::string SettingsChoice::*member;
 };
 constexpr ChoiceField kPortFields[] = {
-    {"device", &SettingsChoice::device},     {"rate", &SettingsChoice::rate},
-    {"parity", &SettingsChoice::parity},     {"data-bits", &SettingsChoice::dataBits},
+    {"device", &SettingsChoice::device},      {"rate", &SettingsChoice::rate},
+    {"parity", &SettingsChoice::parity},      {"data-bits", &SettingsChoice::dataBits},
     {"stop-bits", &SettingsChoice::stopBits},
 };
 
@@ -68,8 +68,8 @@ std::string portOf(const SettingsChoice& choice, PortOverrides& port) {
 
 OptionSetting optionSetting(std::string_view key, std::string value) {
     const auto& keys = optionKeys();
-    const auto found = std::find_if(keys.begin(), keys.end(),
-                                    [key](const OptionKey& k) { return k.key == key; });
+    const auto found =
+        std::find_if(keys.begin(), keys.end(), [key](const OptionKey& k) { return k.key == key; });
     return OptionSetting{*found, std::move(value), 0};
 }
 
@@ -89,9 +89,8 @@ std::vector<OptionSetting> optionsOf(const SettingsChoice& choice, const Setting
     given("serve", choice.serve);
     given("allow-origin", choice.allowOrigin);
     for (const OptionSetting& kept : file.options) {
-        const bool edited = std::any_of(options.begin(), options.end(), [&](const auto& o) {
-            return o.key.key == kept.key.key;
-        });
+        const bool edited = std::any_of(options.begin(), options.end(),
+                                        [&](const auto& o) { return o.key.key == kept.key.key; });
         const bool dialogKey = kept.key.key == "profile" || kept.key.section == "publish";
         if (!edited && !dialogKey) {
             options.push_back(kept);
@@ -121,9 +120,8 @@ std::string settingsText(const PortOverrides& port, const std::vector<OptionSett
 // A value that a line of the file could not hold.
 std::string controlCharacterIn(const SettingsChoice& choice) {
     const std::pair<std::string_view, const std::string*> fields[] = {
-        {"device", &choice.device},         {"rate", &choice.rate},
-        {"dash-after", &choice.dashAfter},  {"log", &choice.log},
-        {"serve", &choice.serve},           {"allow-origin", &choice.allowOrigin},
+        {"device", &choice.device}, {"rate", &choice.rate},   {"dash-after", &choice.dashAfter},
+        {"log", &choice.log},       {"serve", &choice.serve}, {"allow-origin", &choice.allowOrigin},
     };
     for (const auto& [name, value] : fields) {
         if (std::any_of(value->begin(), value->end(),
@@ -137,11 +135,10 @@ std::string controlCharacterIn(const SettingsChoice& choice) {
 }  // namespace
 
 std::string configLineFor(const SettingsChoice& choice) {
-    const bool fits = choice.device.size() == 4 && choice.rate.size() == 4 &&
-                      std::to_string(baudRateValue(baudRateFromText(choice.rate), 0)) ==
-                          choice.rate &&
-                      choice.stopBits.size() == 1 && choice.dataBits.size() == 1 &&
-                      !choice.parity.empty();
+    const bool fits =
+        choice.device.size() == 4 && choice.rate.size() == 4 &&
+        std::to_string(baudRateValue(baudRateFromText(choice.rate), 0)) == choice.rate &&
+        choice.stopBits.size() == 1 && choice.dataBits.size() == 1 && !choice.parity.empty();
     if (!fits) {
         return {};
     }

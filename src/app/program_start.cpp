@@ -78,7 +78,8 @@ int reportStartupFailure(std::string_view kind, std::string_view message, std::s
     return 1;
 }
 
-int runProgram(const std::vector<std::string>& args, Platform& platform, WindowLayer& windows) {
+int runProgram(const std::vector<std::string>& args, Platform& platform, WindowLayer& windows,
+               const PublicationServiceMakers& publishers) {
     const std::string programName = args.empty() ? kProgramName : args.front();
     const ProgramDefaults defaults = windows.defaults();
     const std::vector<std::string> programArgs(args.begin() + (args.empty() ? 0 : 1), args.end());
@@ -155,7 +156,7 @@ int runProgram(const std::vector<std::string>& args, Platform& platform, WindowL
             std::rethrow_exception(startFault);
         }
         program = std::make_unique<Program>(options, platform, windows, platform.streams().err(),
-                                            std::move(settings));
+                                            publishers, std::move(settings));
         served = windows.serveRunningCopy(
             key, [&program] { return !program->application().terminated(); },
             platform.streams().err());

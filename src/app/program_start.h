@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "app/platform.h"
+#include "app/publication_service.h"
 #include "app/window_layer.h"
 
 namespace tolvek {
 
-int runProgram(const std::vector<std::string>& args, Platform& platform, WindowLayer& windows);
+// `publishers`: the makers of the publishers this build has (app/publication_service.h).
+int runProgram(const std::vector<std::string>& args, Platform& platform, WindowLayer& windows,
+               const PublicationServiceMakers& publishers = {});
 
 int reportStartupFailure(std::string_view kind, std::string_view message, std::string_view call,
                          const std::string& module, std::ostream& err, WindowLayer& windows);

@@ -15,8 +15,8 @@
 namespace tolvek {
 
 struct SettledCommandLine {
-    CommandLine commandLine;                  // as parseCommandLine gives it
-    std::vector<SettingsProblem> leftOut;     // the file's options left out, and why
+    CommandLine commandLine;               // as parseCommandLine gives it
+    std::vector<SettingsProblem> leftOut;  // the file's options left out, and why
 };
 
 // `args` without the program name.

@@ -18,25 +18,35 @@ namespace {
 // could show.
 constexpr std::size_t kMostShownBytes = 1024;
 
-// Tells the listener the port's name and whether it is open: once the port is open, so that
+// Tells the listeners the port's name and whether it is open: once the port is open, so that
 // the tick's publication comes with it, and when the tick leaves (normally or by a failure).
 class PortReport {
   public:
-    PortReport(PublicationListener* listener, const TComPort& port)
-        : listener_(listener), port_(port) {}
+    PortReport(const PublicationListeners& listeners, const TComPort& port)
+        : listeners_(listeners), port_(port) {}
     ~PortReport() { tell(); }
     void tell() const {
-        if (listener_ != nullptr) {
-            listener_->portChecked(port_.Port(), port_.Connected());
+        for (PublicationListener* listener : listeners_) {
+            listener->portChecked(port_.Port(), port_.Connected());
         }
     }
     PortReport(const PortReport&) = delete;
     PortReport& operator=(const PortReport&) = delete;
 
   private:
-    PublicationListener* listener_;
+    const PublicationListeners& listeners_;
     const TComPort& port_;
 };
+
+// The change log first, then the others in their order.
+PublicationListeners listenersOf(ChangeLog* log, const PublicationListeners& others) {
+    PublicationListeners listeners;
+    if (log != nullptr) {
+        listeners.push_back(log);
+    }
+    listeners.insert(listeners.end(), others.begin(), others.end());
+    return listeners;
+}
 
 }  // namespace
 
@@ -53,13 +63,13 @@ TTolvek1s::TTolvek1s(FormHost& host, SerialBackend& serial, const TextFiles& tex
     : host_(host),
       textFiles_(textFiles),
       files_(std::move(files)),
-      listener_(publishing.listener),
+      log_(std::move(publishing.log)),
       configReader_(textFiles),
-      settingsReader_(publishing.settingsReading.value_or(
-          SettingsFileReader(textFiles, files_.settingsPath))),
+      settingsReader_(
+          publishing.settingsReading.value_or(SettingsFileReader(textFiles, files_.settingsPath))),
       settingsNote_(std::move(publishing.settingsNote)),
-      saves_(textFiles, files_.weightPath, publishing.options.stableOnly, std::move(publishing.log),
-             publishing.listener),
+      saves_(textFiles, files_.weightPath, publishing.options.stableOnly,
+             listenersOf(log_.get(), publishing.listeners)),
       tickFrames_(publishing.scale.profile ? publishing.scale.profile->frameEnd : std::string()),
       live_(views.arrivals != nullptr),
       frames_(publishing.scale.profile ? publishing.scale.profile->frameEnd : std::string()),
@@ -103,7 +113,7 @@ TTolvek1s::~TTolvek1s() {
 }
 
 void TTolvek1s::Timer1Timer() {
-    const PortReport portReport(listener_, *ComPort1);
+    const PortReport portReport(saves_.listeners(), *ComPort1);
     dashStage();
 
     const std::optional<PortSettings> settings = configReader_.read(files_.configPath);

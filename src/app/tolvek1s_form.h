@@ -34,9 +34,10 @@
 // (sendScaleCommand): Memo1 tells them and the change log gets a line. Without a profile the
 // form never writes to the port.
 //
-// A publication listener (FormPublishing::listener, --serve) is told of every save of the
-// weight file, and of the port's name and state once the tick has opened the port (so that
-// what the tick publishes comes with it) and at the end of every tick, however it ended.
+// The publication listeners (the change log, then FormPublishing::listeners) are told of every
+// save of the weight file, and of the port's name and state once the tick has opened the port
+// (so that what the tick publishes comes with it) and at the end of every tick, however it
+// ended.
 
 #include <chrono>
 #include <functional>
@@ -101,16 +102,19 @@ struct FormPublishing {
     FormPublishing(PublishingOptions options, std::unique_ptr<ChangeLog> log,
                    PublicationListener* listener,
                    DashTimer::Clock clock = std::chrono::steady_clock::now)
-        : options(std::move(options)),
-          log(std::move(log)),
-          clock(std::move(clock)),
-          listener(listener) {}
+        : options(std::move(options)), log(std::move(log)), clock(std::move(clock)) {
+        if (listener != nullptr) {
+            listeners.push_back(listener);
+        }
+    }
 
     PublishingOptions options;
     std::unique_ptr<ChangeLog> log;                           // the change log of --log, or none
     DashTimer::Clock clock = std::chrono::steady_clock::now;  // for the --dash-after silence
-    PublicationListener* listener = nullptr;  // told of each save and each tick's port; none
-    ScaleOptions scale;                       // how the scale is read and asked; none: frames
+    // Told of each save and each tick's port after the change log, in order; none: the file
+    // alone.
+    PublicationListeners listeners;
+    ScaleOptions scale;  // how the scale is read and asked; none: frames
     // Told what the settings file's readings say (malformed lines, failures), once each.
     std::function<void(const std::string&)> settingsNote;
     // The settings file as the program read it at start; none: the form reads it first.
@@ -190,7 +194,7 @@ class TTolvek1s {
     FormHost& host_;
     const TextFiles& textFiles_;
     FormFiles files_;
-    PublicationListener* listener_;
+    std::unique_ptr<ChangeLog> log_;  // told first; none without --log
     ConfigFileReader configReader_;
     SettingsFileReader settingsReader_;
     std::function<void(const std::string&)> settingsNote_;

@@ -1,7 +1,6 @@
 #pragma once
 // The part of the platform both OS layers supply alike: each call goes to the function of
-// that name which the OS layer this program links defines, and --serve to the HTTP service
-// that both share. Each OS layer adds its standard
+// that name which the OS layer this program links defines. Each OS layer adds its standard
 // streams, end requests, paths and program name (platform_posix.cpp, platform_win32.cpp).
 
 #include <memory>
@@ -17,7 +16,6 @@
 #include "platform/serial_backend.h"
 #include "platform/stale_temporary_files.h"
 #include "platform/wakeups.h"
-#include "serve/weight_service.h"
 
 namespace tolvek {
 
@@ -41,10 +39,6 @@ class OsPlatform : public Platform {
     void removeStaleTemporaryFiles(const std::string& dir,
                                    std::string_view fileName) const override {
         tolvek::removeStaleTemporaryFiles(dir, fileName);
-    }
-    std::unique_ptr<PublicationService> publicationService(
-        const ServeOptions& options, ScaleCommandRequests* commands) const override {
-        return weightServiceFor(options, commands);
     }
 
   private:

@@ -93,7 +93,7 @@ void HttpServer::keepAlive() {
 
 HttpReply HttpServer::route(const HttpRequestView& request) const {
     const ServedContent content{[this] {
-                                    const BoardView view = board_.read(UINT64_MAX);
+                                    const BoardView view = board_.readNewest();
                                     return weightJson(view.last, view.port,
                                                       std::chrono::system_clock::now(), version_);
                                 },

@@ -61,10 +61,24 @@ BoardView PublicationBoard::read(std::uint64_t afterSequence) const {
         return view;
     }
     view.last = ring_[sequence_ % ring_.size()];
+    if (afterSequence >= sequence_) {
+        return view;  // nothing newer (and no wrap past the last sequence)
+    }
     const std::uint64_t kept = std::min<std::uint64_t>(sequence_, ring_.size());
     const std::uint64_t first = std::max(afterSequence + 1, sequence_ - kept + 1);
+    view.newer.reserve(static_cast<std::size_t>(sequence_ - first + 1));
     for (std::uint64_t sequence = first; sequence <= sequence_; ++sequence) {
         view.newer.push_back(ring_[sequence % ring_.size()]);
+    }
+    return view;
+}
+
+BoardView PublicationBoard::readNewest() const {
+    BoardView view;
+    const std::lock_guard lock(mutex_);
+    view.port = port_;
+    if (sequence_ != 0) {
+        view.last = ring_[sequence_ % ring_.size()];
     }
     return view;
 }

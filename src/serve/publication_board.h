@@ -63,8 +63,12 @@ class PublicationBoard final : public PublicationListener {
     void portChecked(std::string_view portName, bool open) noexcept override;
 
     void wakeTaken() { wakePending_.store(false); }
-    // The publications after `afterSequence`, the last publication and the port state.
+    // The publications after `afterSequence` (at most the history's size), the last publication
+    // and the port state. The lock is held while they are copied: for as many records as are
+    // newer, never more than the history.
     BoardView read(std::uint64_t afterSequence) const;
+    // The last publication and the port state alone: one record copied, whatever the history.
+    BoardView readNewest() const;
 
   private:
     void wakeOnce() noexcept;

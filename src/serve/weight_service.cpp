@@ -147,4 +147,9 @@ std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options,
     return std::make_unique<WeightService>(std::move(settings));
 }
 
+std::unique_ptr<PublicationService> startWeightService(const Options& options,
+                                                       ScaleCommandRequests* commands) {
+    return weightServiceFor(options.serve, commands);
+}
+
 }  // namespace tolvek

@@ -55,7 +55,8 @@ class WeightService final : public PublicationService {
     // The port it listens on (the one picked, when 0 was asked for).
     std::uint16_t port() const;
     // The status page's address, e.g. "http://127.0.0.1:8123/".
-    std::string pageAddress() const override;
+    std::string pageAddress() const;
+    std::string startedText() const override { return "serving " + pageAddress(); }
 
     std::size_t openConnections() const;
     std::size_t openStreams() const;
@@ -69,5 +70,9 @@ class WeightService final : public PublicationService {
 // none: every POST /tare and /zero is answered 409) must outlive the service.
 std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options,
                                                 ScaleCommandRequests* commands = nullptr);
+
+// The same as a maker of the program's publishers (app/publication_service.h).
+std::unique_ptr<PublicationService> startWeightService(const Options& options,
+                                                       ScaleCommandRequests* commands);
 
 }  // namespace tolvek

@@ -68,7 +68,7 @@ void ChangeLog::saved(char status, std::string_view saved) {
     append(logLine(now_(), status, saved));
 }
 
-void ChangeLog::commandSent(char status) {
+void ChangeLog::commandSent(char status) noexcept {
     append(logLine(now_(), status, {}));
 }
 

@@ -29,6 +29,7 @@
 
 #include "weight/local_time.h"
 #include "weight/log_file.h"
+#include "weight/publication_listener.h"
 
 namespace tolvek {
 
@@ -43,7 +44,7 @@ std::string logWeightField(std::string_view saved);
 // One whole line, CR LF included.
 std::string logLine(const LocalTime& time, char status, std::string_view saved);
 
-class ChangeLog {
+class ChangeLog final : public PublicationListener {
   public:
     using WallClock = std::function<LocalTime()>;
 
@@ -54,7 +55,13 @@ class ChangeLog {
     void saved(char status, std::string_view saved);
     // A command went to the scale: a line with `status` (T tare, Z zero) and no weight, which
     // leaves the weight a later save compares with as it was.
-    void commandSent(char status);
+    void commandSent(char status) noexcept override;
+
+    // As a listener of the publishing stage: each save is a line.
+    void published(const PublishedWeight& publication) noexcept override {
+        saved(publication.status, publication.saved);
+    }
+    void portChecked(std::string_view, bool) noexcept override {}
 
   private:
     void append(const std::string& line);

@@ -9,21 +9,24 @@
 namespace tolvek {
 
 WeightSaves::WeightSaves(const TextFiles& files, std::string weightPath, bool stableOnly,
-                         std::unique_ptr<ChangeLog> log, PublicationListener* listener)
+                         PublicationListeners listeners)
     : files_(files),
       weightPath_(std::move(weightPath)),
       stableOnly_(stableOnly),
-      log_(std::move(log)),
-      listener_(listener) {}
+      listeners_(std::move(listeners)) {}
 
 void WeightSaves::save(char status, std::string_view content) {
     saveWeight(files_, weightPath_, content);
-    if (log_ != nullptr) {
-        log_->saved(status, content);
+    const PublishedWeight publication{status, content, showsWeight(status),
+                                      std::chrono::system_clock::now()};
+    for (PublicationListener* listener : listeners_) {
+        listener->published(publication);
     }
-    if (listener_ != nullptr) {
-        listener_->published(PublishedWeight{status, content, showsWeight(status),
-                                             std::chrono::system_clock::now()});
+}
+
+void WeightSaves::commandSent(char status) {
+    for (PublicationListener* listener : listeners_) {
+        listener->commandSent(status);
     }
 }
 

@@ -1,44 +1,43 @@
 #pragma once
 // The weight file's saves under the publishing options: which statuses are saved
 // (--stable-only leaves out status M, a weight in motion, so that the file keeps the last
-// stable weight or dash text), and the change log each save feeds (--log).
+// stable weight or dash text), and the listeners each save is told to (the change log of --log,
+// the HTTP service of --serve, ...).
 //
-// wanted: whether a publication with `status` that saves is saved under the options
-// save:   makes `content` the weight file's whole content, then tells the change log and the
-//         publication listener, if any; a failed save raises its failure as the publishing
-//         stage always has, and tells neither
+// wanted:      whether a publication with `status` that saves is saved under the options
+// save:        makes `content` the weight file's whole content, then tells every listener in
+//              order; a failed save raises its failure as the publishing stage always has, and
+//              tells none
+// commandSent: a command went to the scale: every listener is told (the change log writes a
+//              line for it)
 
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text_files.h"
-#include "weight/change_log.h"
 #include "weight/publication_listener.h"
 
 namespace tolvek {
 
+// The listeners of the publishing stage, told in this order; each must outlive the saves.
+using PublicationListeners = std::vector<PublicationListener*>;
+
 class WeightSaves {
   public:
-    // `listener` (none when null) must outlive the saves.
     WeightSaves(const TextFiles& files, std::string weightPath, bool stableOnly,
-                std::unique_ptr<ChangeLog> log, PublicationListener* listener = nullptr);
+                PublicationListeners listeners);
 
     bool wanted(char status) const { return !(stableOnly_ && status == 'M'); }
     void save(char status, std::string_view content);
-    // A command went to the scale: the change log gets its line (T or Z).
-    void commandSent(char status) {
-        if (log_ != nullptr) {
-            log_->commandSent(status);
-        }
-    }
+    void commandSent(char status);
+    const PublicationListeners& listeners() const { return listeners_; }
 
   private:
     const TextFiles& files_;
     std::string weightPath_;
     bool stableOnly_;
-    std::unique_ptr<ChangeLog> log_;
-    PublicationListener* listener_;
+    PublicationListeners listeners_;
 };
 
 }  // namespace tolvek

@@ -333,6 +333,28 @@ TEST(PublicationBoard, HandsOverEachPublicationOnceWithOneWakeWhilePending) {
     EXPECT_EQ(view.newer.back().status, 'M');
 }
 
+// What a read copies under the tick's lock does not grow with the history kept: the newest
+// alone for GET /weight, only what is newer for the event stream, nothing past the last.
+TEST(PublicationBoard, ReadsCopyOnlyWhatIsNewerWhateverTheHistory) {
+    const auto time = std::chrono::system_clock::now();
+    for (const std::size_t history : {std::size_t{1}, std::size_t{64}, std::size_t{4096}}) {
+        SCOPED_TRACE(history);
+        PublicationBoard board(history);
+        const std::uint64_t published = history + 5;
+        for (std::uint64_t i = 1; i <= published; ++i) {
+            board.published({'E', std::to_string(i), true, time});
+        }
+        const BoardView newest = board.readNewest();
+        EXPECT_TRUE(newest.newer.empty());
+        EXPECT_EQ(newest.last->saved, std::to_string(published));
+        EXPECT_TRUE(board.read(UINT64_MAX).newer.empty()) << "no wrap past the last sequence";
+        EXPECT_TRUE(board.read(published).newer.empty());
+        const BoardView one = board.read(published - 1);
+        ASSERT_EQ(one.newer.size(), 1u);
+        EXPECT_EQ(one.newer.front().sequence, published);
+    }
+}
+
 TEST(PublicationBoard, ThePortWakesOnlyWhenItChanges) {
     PublicationBoard board;
     int wakes = 0;
