@@ -44,7 +44,9 @@ PublicationListeners listenersOf(ChangeLog* log, const PublicationListeners& oth
     if (log != nullptr) {
         listeners.push_back(log);
     }
-    listeners.insert(listeners.end(), others.begin(), others.end());
+    for (PublicationListener* other : others) {
+        listeners.push_back(other);
+    }
     return listeners;
 }
 
