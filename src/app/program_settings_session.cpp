@@ -28,30 +28,25 @@ constexpr ChoiceField kPortFields[] = {
     {"stop-bits", &SettingsChoice::stopBits},
 };
 
-// Whatever a file read finds, or nothing when it cannot be read.
-template <typename Consumer>
-void readIfThere(const TextFiles& files, const std::string& path, Consumer&& consume) {
-    try {
-        if (files.exists(path)) {
-            files.readInBlocks(path, std::forward<Consumer>(consume));
-        }
-    } catch (const Failure&) {
-        // The dialog then opens with the defaults; saving says what is wrong with the file.
-    }
-}
-
+// What the settings file says now; nothing when it is absent or cannot be read.
 SettingsFile readSettings(const TextFiles& files, const std::string& path) {
-    SettingsFileParser parser;
-    readIfThere(files, path, [&parser](std::string_view block) {
-        parser.feed(block);
-        return true;
-    });
-    return parser.finish();
+    SettingsFileReader reader(files, path);
+    reader.refresh();
+    return reader.current();
 }
 
+// The configuration file's columns; empty ones when it is absent or cannot be read (the
+// dialog then opens with the defaults).
 PortSettings readColumns(const TextFiles& files, const std::string& path) {
     ConfigLineScanner lines;
-    readIfThere(files, path, [&lines](std::string_view block) { return lines.feed(block); });
+    try {
+        if (files.exists(path)) {
+            files.readInBlocks(path,
+                               [&lines](std::string_view block) { return lines.feed(block); });
+        }
+    } catch (const Failure&) {
+        return {};
+    }
     return lines.hasLine() ? cutPortSettings(lines.lastLine()) : PortSettings{};
 }
 

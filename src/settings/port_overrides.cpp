@@ -9,8 +9,6 @@
 namespace tolvek {
 namespace {
 
-constexpr std::array<std::string_view, 5> kPortKeys = {"device", "rate", "parity", "data-bits",
-                                                       "stop-bits"};
 constexpr std::size_t kLongestDevice = 255;
 
 bool oneOf(std::string_view text, std::initializer_list<std::string_view> names) {
@@ -23,15 +21,6 @@ bool oneOf(std::string_view text, std::initializer_list<std::string_view> names)
 }
 
 }  // namespace
-
-bool isPortKey(std::string_view key) {
-    for (const std::string_view name : kPortKeys) {
-        if (equalIgnoringAsciiCase(key, name)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string takePortSetting(std::string_view key, std::string_view value,
                             PortOverrides& overrides) {

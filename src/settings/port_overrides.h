@@ -27,12 +27,8 @@ struct PortOverrides {
     bool operator==(const PortOverrides&) const = default;
 };
 
-// Whether `key` is one of the section's keys (letter case ignored).
-bool isPortKey(std::string_view key);
-
 // Sets the key's value in `overrides`; "" when taken, otherwise why the value is refused.
-std::string takePortSetting(std::string_view key, std::string_view value,
-                            PortOverrides& overrides);
+std::string takePortSetting(std::string_view key, std::string_view value, PortOverrides& overrides);
 
 // The texts the settings file writes for each value.
 std::string parityName(TParityBits parity);
