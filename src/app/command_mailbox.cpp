@@ -3,27 +3,27 @@
 namespace tolvek {
 
 CommandAnswer CommandMailbox::request(ScaleCommand command) noexcept {
-    const bool tare = command == ScaleCommand::Tare;
-    if (!(tare ? offersTare_ : offersZero_)) {
+    const auto index = static_cast<std::size_t>(command);
+    if (!offers_[index]) {
         return CommandAnswer::NotAvailable;
     }
     if (!portOpen_.load()) {
         return CommandAnswer::PortClosed;
     }
-    (tare ? tareWaiting_ : zeroWaiting_).store(true);
+    waiting_[index].store(true);
     wake_();
     return CommandAnswer::Queued;
 }
 
 std::vector<ScaleCommand> CommandMailbox::take() {
-    std::vector<ScaleCommand> waiting;
-    if (tareWaiting_.exchange(false)) {
-        waiting.push_back(ScaleCommand::Tare);
+    std::vector<ScaleCommand> taken;
+    for (const ScaleCommand command :
+         {ScaleCommand::Tare, ScaleCommand::Zero, ScaleCommand::Request}) {
+        if (waiting_[static_cast<std::size_t>(command)].exchange(false)) {
+            taken.push_back(command);
+        }
     }
-    if (zeroWaiting_.exchange(false)) {
-        waiting.push_back(ScaleCommand::Zero);
-    }
-    return waiting;
+    return taken;
 }
 
 }  // namespace tolvek

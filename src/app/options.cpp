@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "scale/byte_escapes.h"
 #include "weight/reply_pattern.h"
@@ -57,6 +58,16 @@ class Parser {
             !result.options.serve.enabled) {
             result.error = "--allow-origin needs --serve";
         }
+        const BrokerOptions& broker = result.options.broker;
+        if (result.ok() && !broker.address && (broker.commands || !broker.passwordFile.empty())) {
+            result.error = broker.commands ? "--mqtt-commands needs --mqtt"
+                                           : "--mqtt-password-file needs --mqtt";
+        }
+        if (result.ok() && broker.address && broker.address->user.empty() &&
+            !broker.passwordFile.empty()) {
+            result.error =
+                "--mqtt-password-file needs a user in the --mqtt address: mqtt://USER@HOST/PREFIX";
+        }
         if (result.ok()) {
             result.error = resolveScale(result.options);
         }
@@ -90,6 +101,17 @@ class Parser {
         if (ownSpelling && split.name == "allow-origin") {
             return takeAllowOrigin(split, options);
         }
+        if (ownSpelling && split.name == "mqtt") {
+            return takeBroker(split, options);
+        }
+        if (ownSpelling && split.name == "mqtt-password-file") {
+            const std::optional<std::string> path = value(split);
+            if (!path || path->empty()) {
+                return "--mqtt-password-file needs a file: --mqtt-password-file FILE";
+            }
+            options.broker.passwordFile = *path;
+            return {};
+        }
         if (ownSpelling && split.name == "scale") {
             return takeScale(split);
         }
@@ -118,6 +140,10 @@ class Parser {
             }
             if (split.name == "stable-only") {
                 options.publishing.stableOnly = true;
+                return {};
+            }
+            if (split.name == "mqtt-commands") {
+                options.broker.commands = true;
                 return {};
             }
             if (split.name == "settings") {
@@ -226,6 +252,15 @@ class Parser {
         options.serve.enabled = true;
         options.serve.host = host;
         options.serve.port = std::stoi(port);
+        return {};
+    }
+
+    std::string takeBroker(const Split& split, Options& options) {
+        const auto parsed = parseBrokerAddress(value(split).value_or(""));
+        if (const std::string* refusal = std::get_if<std::string>(&parsed)) {
+            return *refusal;
+        }
+        options.broker.address = std::get<BrokerAddress>(parsed);
         return {};
     }
 
@@ -399,6 +434,10 @@ std::string helpText(const std::string& programName, const ProgramDefaults& defa
         "                       a status page) on HOST, 127.0.0.1 unless given\n"
         "  --allow-origin ORIGIN  let web pages from ORIGIN (e.g. http://shop.example)\n"
         "                       read the service; repeatable\n"
+        "  --mqtt URL           publish every save to an MQTT broker, as JSON, retained:\n"
+        "                       mqtt://[USER@]HOST[:PORT]/PREFIX (mqtts:// for TLS)\n"
+        "  --mqtt-password-file FILE  the broker login's password: FILE's first line\n"
+        "  --mqtt-commands      take tare, zero and request from PREFIX/command\n"
         "  --scale PROFILE      read the scale by a profile (below): what to send it, where\n"
         "                       its replies end, how to read them, its tare and zero\n"
         "  --request BYTES      write BYTES to the scale once a tick (escapes \\r \\n \\t\n"

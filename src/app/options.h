@@ -15,6 +15,10 @@
 //   --serve [HOST:]PORT  serve the last publication over HTTP on HOST (default 127.0.0.1);
 //                        PORT 0 takes any free port; an IPv6 host is written in brackets
 //   --allow-origin ORIGIN  let web pages from ORIGIN read the service (repeatable; needs --serve)
+//   --mqtt URL           publish every save to an MQTT broker (broker/broker_address.h)
+//   --mqtt-password-file FILE  the broker login's password, the file's first line (needs a
+//                        user in the --mqtt address)
+//   --mqtt-commands      take tare, zero and request from the broker (needs --mqtt)
 //   --scale PROFILE      read the scale by a built-in profile (scale/scale_profile.h); each of
 //                        its parts can be given on its own: --request BYTES, --frame-end END,
 //                        --pattern REGEX, --tare BYTES, --zero BYTES (BYTES with escapes \r \n
@@ -29,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "broker/broker_address.h"
 #include "scale/scale_profile.h"
 
 namespace tolvek {
@@ -102,6 +107,14 @@ struct ServeOptions {
     bool operator==(const ServeOptions&) const = default;
 };
 
+// The MQTT broker of --mqtt; off unless asked for.
+struct BrokerOptions {
+    std::optional<BrokerAddress> address;  // none: no broker
+    std::string passwordFile;              // empty: no password
+    bool commands = false;                 // PREFIX/command is read
+    bool operator==(const BrokerOptions&) const = default;
+};
+
 // How the scale is read beyond the default; none: the weight frames as they always were, and
 // nothing is ever written to the line.
 struct ScaleOptions {
@@ -116,6 +129,7 @@ struct Options {
     ShowMode showMode = ShowMode::Normal;
     PublishingOptions publishing;
     ServeOptions serve;
+    BrokerOptions broker;
     ScaleOptions scale;
     bool settings = false;
     bool version = false;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/one_copy.h"
 #include "app/program_settings_session.h"
 #include "weight/change_log.h"
 
@@ -61,10 +62,11 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
     const std::optional<ScaleProfile>& profile = options.scale.profile;
     const bool tare = profile && !profile->tare.empty();
     const bool zero = profile && !profile->zero.empty();
-    if (tare || zero) {
+    const bool request = profile && !profile->request.empty();
+    if (tare || zero || request) {
         wakeup_ = platform.wakeup();
         commands_ = std::make_unique<CommandMailbox>(
-            tare, zero, [wakeup = wakeup_.get()] { wakeup->signal(); });
+            tare, zero, request, [wakeup = wakeup_.get()] { wakeup->signal(); });
     }
     if (options.publishing.live && options.scale.askEveryMs > 0) {
         askTicks_ = windows.makeTicks([this] {
@@ -73,10 +75,16 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
             }
         });
     }
+    const auto note = [this, &overflow](const std::string& line) {
+        const std::lock_guard lock(notesMutex_);
+        overflow << "tolvek1s: " << line << std::endl;
+    };
+    const PublisherContext context{options, commands_.get(), publisherStates_,
+                                   folderKey(platform.folderIdentity(options.dir)), note};
     PublicationListeners listeners;
     for (const PublicationServiceMaker& start : publishers) {
-        if (std::unique_ptr<PublicationService> service = start(options, commands_.get())) {
-            overflow << "tolvek1s: " << service->startedText() << std::endl;
+        if (std::unique_ptr<PublicationService> service = start(context)) {
+            note(service->startedText());
             listeners.push_back(&service->listener());
             services_.push_back(std::move(service));
         }
@@ -92,9 +100,7 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
                               changeLogFor(options.publishing.logPath, logFile, overflow)};
     publishing.listeners = std::move(listeners);
     publishing.scale = options.scale;
-    publishing.settingsNote = [&overflow](const std::string& note) {
-        overflow << "tolvek1s: " << note << std::endl;
-    };
+    publishing.settingsNote = note;
     publishing.settingsReading = std::move(settings);
     form_ = std::make_unique<TTolvek1s>(
         *window_, *serial_, platform.textFiles(), platform.formFiles(options.dir),
@@ -103,6 +109,8 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
     window_->setMemoModel(form_->Memo1.get());
     if (tare || zero) {
         window_->offerScaleCommands(tare, zero);
+    }
+    if (commands_ != nullptr) {
         commandWatch_ = windows.makeWatch([this] {
             wakeup_->take();
             for (const ScaleCommand command : commands_->take()) {

@@ -13,6 +13,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,8 +74,10 @@ class Program {
     std::unique_ptr<TimerDriver> ticks_;
     std::unique_ptr<ArrivalWatch> arrivals_;    // live mode only; outlives the form's port
     std::unique_ptr<TimerDriver> askTicks_;     // live mode with --ask-every only
-    std::unique_ptr<Wakeup> wakeup_;            // a profile with tare or zero only
-    std::unique_ptr<CommandMailbox> commands_;  // outlives the service that fills it
+    std::unique_ptr<Wakeup> wakeup_;            // a profile with commands only
+    std::unique_ptr<CommandMailbox> commands_;  // outlives the publishers that fill it
+    PublisherStates publisherStates_;           // outlives the publishers
+    std::mutex notesMutex_;                     // one line at a time from any thread
     // The publishers the options asked for; they outlive the form.
     std::vector<std::unique_ptr<PublicationService>> services_;
     std::unique_ptr<ProgramWindow> window_;

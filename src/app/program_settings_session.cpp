@@ -1,7 +1,9 @@
 #include "app/program_settings_session.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/settings_arguments.h"
@@ -68,7 +70,12 @@ OptionSetting optionSetting(std::string_view key, std::string value) {
     return OptionSetting{*found, std::move(value), 0};
 }
 
-// The dialog's options, with the file's other options (the scale profile's parts) kept.
+// The keys the dialog edits; the file's other options (the scale profile's parts, the broker)
+// are kept as they are.
+constexpr std::array<std::string_view, 7> kDialogKeys = {
+    "profile", "live", "stable-only", "dash-after", "log", "serve", "allow-origin"};
+
+// The dialog's options, with the file's other options kept.
 std::vector<OptionSetting> optionsOf(const SettingsChoice& choice, const SettingsFile& file) {
     std::vector<OptionSetting> options;
     const auto given = [&options](std::string_view key, const std::string& value) {
@@ -86,7 +93,8 @@ std::vector<OptionSetting> optionsOf(const SettingsChoice& choice, const Setting
     for (const OptionSetting& kept : file.options) {
         const bool edited = std::any_of(options.begin(), options.end(),
                                         [&](const auto& o) { return o.key.key == kept.key.key; });
-        const bool dialogKey = kept.key.key == "profile" || kept.key.section == "publish";
+        const bool dialogKey =
+            std::find(kDialogKeys.begin(), kDialogKeys.end(), kept.key.key) != kDialogKeys.end();
         if (!edited && !dialogKey) {
             options.push_back(kept);
         }

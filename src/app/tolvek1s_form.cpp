@@ -208,11 +208,20 @@ void TTolvek1s::watched(std::string_view bytes) const {
 }
 
 bool TTolvek1s::offers(ScaleCommand command) const {
+    if (command == ScaleCommand::Request) {
+        return asks();
+    }
     return profile_ && !(command == ScaleCommand::Tare ? profile_->tare : profile_->zero).empty();
 }
 
 void TTolvek1s::sendScaleCommand(ScaleCommand command) {
     if (!offers(command)) {
+        return;
+    }
+    if (command == ScaleCommand::Request) {
+        if (ComPort1->Connected()) {
+            askScale();
+        }
         return;
     }
     const bool tare = command == ScaleCommand::Tare;

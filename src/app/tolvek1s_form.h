@@ -31,8 +31,9 @@
 // publish nothing, and a weight too wide for six characters publishes nothing and is reported
 // once until a reply is read again. The profile's request is written at the end of every
 // tick (in live mode with --ask-every, by AskTimer instead), and its tare and zero on demand
-// (sendScaleCommand): Memo1 tells them and the change log gets a line. Without a profile the
-// form never writes to the port.
+// (sendScaleCommand): Memo1 tells them and the change log gets a line; sendScaleCommand also
+// writes the request at once, while the port is open. Without a profile the form never writes
+// to the port.
 //
 // The publication listeners (the change log, then FormPublishing::listeners) are told of every
 // save of the weight file, and of the port's name and state once the tick has opened the port

@@ -1,8 +1,9 @@
 #pragma once
-// The commands the program can send the scale besides its request: tare and zero. Which bytes
-// each one is comes from the scale profile; a profile without them offers neither.
+// The commands the program can send the scale: tare, zero, and its request at once (beside the
+// one of each tick). Which bytes each one is comes from the scale profile; a profile without
+// them offers none.
 //
-// ScaleCommandRequests: what a reader beside the program (the HTTP service) may ask for. The
+// ScaleCommandRequests: what a reader beside the program (a publisher's client) may ask for. The
 //   call comes from any thread and returns at once: NotAvailable when the profile has no such
 //   command, PortClosed while the scale's port is not open (the command is dropped: a tare
 //   must not reach the scale long after it was asked for), Queued once the command waits for
@@ -13,13 +14,21 @@
 
 namespace tolvek {
 
-enum class ScaleCommand { Tare, Zero };
+enum class ScaleCommand { Tare, Zero, Request };
 
 enum class CommandAnswer { Queued, NotAvailable, PortClosed };
 
-// "tare" or "zero".
+// "tare", "zero" or "request".
 constexpr std::string_view scaleCommandName(ScaleCommand command) {
-    return command == ScaleCommand::Tare ? "tare" : "zero";
+    switch (command) {
+        case ScaleCommand::Tare:
+            return "tare";
+        case ScaleCommand::Zero:
+            return "zero";
+        case ScaleCommand::Request:
+            break;
+    }
+    return "request";
 }
 
 class ScaleCommandRequests {

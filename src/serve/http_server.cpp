@@ -7,7 +7,7 @@
 #include "serve/event_stream_text.h"
 #include "serve/http_connection.h"
 #include "serve/status_page.h"
-#include "serve/weight_json.h"
+#include "weight/weight_json.h"
 
 namespace tolvek {
 namespace {
@@ -21,7 +21,8 @@ constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 HttpServer::HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
                        HttpLimits limits, CorsPolicy cors, PublicationBoard& board,
-                       std::string version, ScaleCommandRequests* commands)
+                       std::string version, ScaleCommandRequests* commands,
+                       const PublisherStates* states)
     : acceptor_(std::move(acceptor)),
       acceptRetry_(io),
       keepAliveTimer_(io),
@@ -29,7 +30,8 @@ HttpServer::HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::accept
       cors_(std::move(cors)),
       board_(board),
       version_(std::move(version)),
-      commands_(commands) {
+      commands_(commands),
+      states_(states) {
     error_code ignored;
     localPort_ = acceptor_.local_endpoint(ignored).port();
 }
@@ -94,16 +96,22 @@ void HttpServer::keepAlive() {
 HttpReply HttpServer::route(const HttpRequestView& request) const {
     const ServedContent content{[this] {
                                     const BoardView view = board_.readNewest();
-                                    return weightJson(view.last, view.port,
-                                                      std::chrono::system_clock::now(), version_);
+                                    return documentJson(view.last, view.port,
+                                                        std::chrono::system_clock::now());
                                 },
                                 statusPageHtml(), commands_};
     return routeRequest(request, cors_, content);
 }
 
+std::string HttpServer::documentJson(const std::optional<PublicationRecord>& publication,
+                                     const PortRecord& port,
+                                     std::chrono::system_clock::time_point now) const {
+    return weightJson(publication, port, now, version_,
+                      states_ != nullptr ? states_->fields() : std::vector<PublisherField>{});
+}
+
 std::string HttpServer::currentEvent() const {
-    const std::string json =
-        weightJson(sent_, sentPort_, std::chrono::system_clock::now(), version_);
+    const std::string json = documentJson(sent_, sentPort_, std::chrono::system_clock::now());
     return eventText(sent_ ? "" : kPortEventType, sent_ ? sent_->sequence : 0, json);
 }
 
@@ -138,8 +146,7 @@ void HttpServer::publicationsWaiting() {
     sentPort_ = view.port;
     for (const PublicationRecord& publication : view.newer) {
         sent_ = publication;
-        broadcast(
-            eventText("", publication.sequence, weightJson(publication, view.port, now, version_)));
+        broadcast(eventText("", publication.sequence, documentJson(publication, view.port, now)));
     }
     if (portChanged && view.newer.empty()) {
         broadcast(currentEvent());

@@ -13,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,7 +26,8 @@
 #include "serve/http_limits.h"
 #include "serve/http_reply.h"
 #include "serve/http_routes.h"
-#include "serve/publication_board.h"
+#include "weight/publication_board.h"
+#include "weight/publisher_states.h"
 
 namespace tolvek {
 
@@ -33,10 +35,11 @@ class HttpConnection;
 
 class HttpServer {
   public:
-    // `commands` (null for none) takes POST /tare and /zero, called on the I/O thread.
+    // `commands` (null for none) takes POST /tare and /zero, called on the I/O thread;
+    // `states` (null for none) adds the other publishers' fields to every document.
     HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
                HttpLimits limits, CorsPolicy cors, PublicationBoard& board, std::string version,
-               ScaleCommandRequests* commands);
+               ScaleCommandRequests* commands, const PublisherStates* states = nullptr);
 
     // Starts accepting and the keep-alive timer; runs on the I/O thread.
     void start();
@@ -63,6 +66,9 @@ class HttpServer {
     void keepAlive();
     void broadcast(const std::string& text);
     std::string currentEvent() const;
+    std::string documentJson(const std::optional<PublicationRecord>& publication,
+                             const PortRecord& port,
+                             std::chrono::system_clock::time_point now) const;
 
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptRetry_;
@@ -72,6 +78,7 @@ class HttpServer {
     PublicationBoard& board_;
     std::string version_;
     ScaleCommandRequests* commands_;
+    const PublisherStates* states_;
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
     std::unordered_set<HttpConnection*> streams_;
     std::atomic<std::size_t> connectionCount_{0};

@@ -11,7 +11,7 @@
 
 #include "serve/http_server.h"
 #include "serve/listen_socket.h"
-#include "serve/publication_board.h"
+#include "weight/publication_board.h"
 
 namespace tolvek {
 namespace {
@@ -80,7 +80,7 @@ struct WeightService::Running {
         : board(),
           server(io, listen(io, settings), settings.limits,
                  CorsPolicy(std::move(settings.allowedOrigins), loopbackHost(settings.host)), board,
-                 std::move(settings.version), settings.commands),
+                 std::move(settings.version), settings.commands, settings.states),
           host(settings.host) {}
 
     // The io_context goes last: the server's sockets and timers belong to it.
@@ -135,21 +135,22 @@ std::size_t WeightService::openStreams() const {
 }
 
 std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options,
-                                                ScaleCommandRequests* commands) {
+                                                ScaleCommandRequests* commands,
+                                                const PublisherStates* states) {
     if (!options.enabled) {
         return nullptr;
     }
     ServiceSettings settings;
     settings.commands = commands;
+    settings.states = states;
     settings.host = options.host;
     settings.port = options.port;
     settings.allowedOrigins = options.allowedOrigins;
     return std::make_unique<WeightService>(std::move(settings));
 }
 
-std::unique_ptr<PublicationService> startWeightService(const Options& options,
-                                                       ScaleCommandRequests* commands) {
-    return weightServiceFor(options.serve, commands);
+std::unique_ptr<PublicationService> startWeightService(const PublisherContext& context) {
+    return weightServiceFor(context.options.serve, context.commands, &context.states);
 }
 
 }  // namespace tolvek

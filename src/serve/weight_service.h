@@ -24,6 +24,7 @@
 #include "scale/scale_commands.h"
 #include "serve/http_limits.h"
 #include "weight/publication_listener.h"
+#include "weight/publisher_states.h"
 
 namespace tolvek {
 
@@ -34,6 +35,8 @@ struct ServiceSettings {
     HttpLimits limits;
     // Tare and zero, asked for on the service's thread (the call only queues); none: 409.
     ScaleCommandRequests* commands = nullptr;
+    // The other publishers' fields, added to every document; none: none added.
+    const PublisherStates* states = nullptr;
     std::string version = TOLVEK_VERSION;
 };
 
@@ -69,10 +72,10 @@ class WeightService final : public PublicationService {
 // The service the options ask for, started; none without --serve. `commands` (null for
 // none: every POST /tare and /zero is answered 409) must outlive the service.
 std::unique_ptr<WeightService> weightServiceFor(const ServeOptions& options,
-                                                ScaleCommandRequests* commands = nullptr);
+                                                ScaleCommandRequests* commands = nullptr,
+                                                const PublisherStates* states = nullptr);
 
 // The same as a maker of the program's publishers (app/publication_service.h).
-std::unique_ptr<PublicationService> startWeightService(const Options& options,
-                                                       ScaleCommandRequests* commands);
+std::unique_ptr<PublicationService> startWeightService(const PublisherContext& context);
 
 }  // namespace tolvek

@@ -39,6 +39,9 @@ const std::vector<OptionKey>& optionKeys() {
         {"publish", "log", OptionForm::Value, "log"},
         {"publish", "serve", OptionForm::Value, "serve"},
         {"publish", "allow-origin", OptionForm::Values, "allow-origin"},
+        {"publish", "mqtt", OptionForm::Value, "mqtt"},
+        {"publish", "mqtt-password-file", OptionForm::Value, "mqtt-password-file"},
+        {"publish", "mqtt-commands", OptionForm::Flag, "mqtt-commands"},
     };
     return keys;
 }

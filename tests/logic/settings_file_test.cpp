@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MalformedLinesNamedTheRestApplies",
             "rate = 9600\n[port]\ndevice\nrate = fast\nrate = 0\nparity = x\n"
             "data-bits = 9\nstop-bits = 3\nbaud = 9600\ndevice = COM3\n[publish]\n"
-            "live = maybe\nmqtt = mqtt://broker/x\n[network]\nhost = x\n[]\n= 5\n",
+            "live = maybe\nbroker = mqtt://broker/x\n[network]\nhost = x\n[]\n= 5\n",
             "device=COM3",
             {},
             {"1 rate: a setting needs a section: [port], [scale] or [publish]",
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
              "5 rate: needs bits per second as a whole number, e.g. 19200",
              "6 parity: needs None, Odd, Even, Mark or Space", "7 data-bits: needs 5, 6, 7 or 8",
              "8 stop-bits: needs 1, 1.5 or 2", "9 baud: not a setting of [port]",
-             "12 live: needs yes or no", "13 mqtt: not a setting of [publish]",
+             "12 live: needs yes or no", "13 broker: not a setting of [publish]",
              "15 host: [network] is not a section of this file",
              "16 : a section needs a name between [ and ]", "17 : a setting needs a key before ="}},
         ReadCase{"LineTooLongIsNamedAndSkipped",

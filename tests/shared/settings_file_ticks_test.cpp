@@ -130,7 +130,10 @@ TEST_F(SettingsFileTicks, OptionsChangedWhileRunningAreSaidToWaitForTheNextStart
 }
 
 TEST_F(SettingsFileTicks, SavingWritesBothFilesWhenThePortFitsTheColumns) {
-    writeSettings("[scale]\r\nprofile = ask-W\r\npattern = (?<weight>\\d+)\r\n");
+    // The scale profile's parts and the broker are not in the dialog: they are kept.
+    writeSettings(
+        "[scale]\r\nprofile = ask-W\r\npattern = (?<weight>\\d+)\r\n[publish]\r\n"
+        "mqtt = mqtt://broker/shop\r\nmqtt-commands = yes\r\n");
     portAfterTick();
     ProgramSettingsSession dialog = session();
     SettingsChoice choice = dialog.current();
@@ -150,7 +153,7 @@ TEST_F(SettingsFileTicks, SavingWritesBothFilesWhenThePortFitsTheColumns) {
                   "\r\n\r\n[port]\r\ndevice = COM3\r\nrate = 9600\r\nparity = None\r\n"
                   "data-bits = 8\r\nstop-bits = 2\r\n\r\n[scale]\r\nprofile = ask-SI\r\n"
                   "pattern = (?<weight>\\d+)\r\n\r\n[publish]\r\nlive = yes\r\n"
-                  "stable-only = no\r\n");
+                  "stable-only = no\r\nmqtt = mqtt://broker/shop\r\nmqtt-commands = yes\r\n");
     EXPECT_EQ(portAfterTick(), "COM3 9600");
     EXPECT_EQ(dialog.current(), choice);
 }

@@ -1,15 +1,16 @@
-#include "serve/weight_json.h"
+#include "weight/weight_json.h"
 
 #include <algorithm>
 
-#include "serve/json_text.h"
 #include "weight/change_log.h"
+#include "weight/json_text.h"
 #include "weight/local_time.h"
 
 namespace tolvek {
 
 std::string weightJson(const std::optional<PublicationRecord>& publication, const PortRecord& port,
-                       std::chrono::system_clock::time_point now, std::string_view version) {
+                       std::chrono::system_clock::time_point now, std::string_view version,
+                       const std::vector<PublisherField>& publisherFields) {
     std::string json = "{\"published\":";
     if (publication) {
         const auto age =
@@ -25,9 +26,12 @@ std::string weightJson(const std::optional<PublicationRecord>& publication, cons
             "false,\"sequence\":0,\"status\":null,\"text\":null,\"isWeight\":false,"
             "\"time\":null,\"ageMs\":null";
     }
-    json += ",\"port\":" + jsonString(port.name) +
-            ",\"portOpen\":" + (port.open ? "true" : "false") +
-            ",\"version\":" + jsonString(version) + "}";
+    json +=
+        ",\"port\":" + jsonString(port.name) + ",\"portOpen\":" + (port.open ? "true" : "false");
+    for (const auto& [name, value] : publisherFields) {
+        json += "," + jsonString(name) + ":" + value;
+    }
+    json += ",\"version\":" + jsonString(version) + "}";
     return json;
 }
 

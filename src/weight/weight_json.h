@@ -14,17 +14,23 @@
 // time:      local time of the save, to the millisecond, with the offset from UTC
 // ageMs:     milliseconds from the save to `now`
 // port:      the configured port's name ("" before the first tick), portOpen whether it is open
+// then the fields the program's other publishers show of themselves (weight/publisher_states.h),
+// e.g. "broker":"connected" with --mqtt; none without them
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "serve/publication_board.h"
+#include <vector>
+
+#include "weight/publication_board.h"
+#include "weight/publisher_states.h"
 
 namespace tolvek {
 
 std::string weightJson(const std::optional<PublicationRecord>& publication, const PortRecord& port,
-                       std::chrono::system_clock::time_point now, std::string_view version);
+                       std::chrono::system_clock::time_point now, std::string_view version,
+                       const std::vector<PublisherField>& publisherFields = {});
 
 }  // namespace tolvek

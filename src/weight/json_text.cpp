@@ -1,4 +1,4 @@
-#include "serve/json_text.h"
+#include "weight/json_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "serve/publication_board.h"
+#include "weight/publication_board.h"
 
 #include <algorithm>
 #include <utility>
