@@ -105,8 +105,11 @@ std::string brokerAddressText(const BrokerAddress& address) {
     if (!address.user.empty()) {
         text += address.user + "@";
     }
-    const bool ipv6 = address.host.find(':') != std::string::npos;
-    text += ipv6 ? "[" + address.host + "]" : address.host;
+    if (address.host.find(':') != std::string::npos) {
+        text.append("[").append(address.host).append("]");  // IPv6
+    } else {
+        text += address.host;
+    }
     text += ":" + std::to_string(address.port) + "/" + address.prefix;
     return text;
 }
@@ -128,7 +131,9 @@ std::string brokerClientId(std::string_view hostName, std::uint64_t folderKey) {
             return !letterOrDigit;
         },
         '-');
-    return "tolvek1s-" + (host.empty() ? std::string("pc") : host) + "-" + folderKeyText(folderKey);
+    std::string id = "tolvek1s-";
+    id.append(host.empty() ? "pc" : host).append("-").append(folderKeyText(folderKey));
+    return id;
 }
 
 }  // namespace tolvek

@@ -29,7 +29,7 @@ std::string weightJson(const std::optional<PublicationRecord>& publication, cons
     json +=
         ",\"port\":" + jsonString(port.name) + ",\"portOpen\":" + (port.open ? "true" : "false");
     for (const auto& [name, value] : publisherFields) {
-        json += "," + jsonString(name) + ":" + value;
+        json.append(",").append(jsonString(name)).append(":").append(value);
     }
     json += ",\"version\":" + jsonString(version) + "}";
     return json;
