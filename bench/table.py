@@ -85,6 +85,20 @@ def rows(f):
                                for p in ('p50', 'p99', 'max')), 'p99 < 50'))
     add('--serve GET /weight per s, one connection, 200 streams open',
         'serve.requests_per_second', '')
+    flooders = f.get('mqtt.flooders', '?')
+    for phase, label in (('quiet', 'broker quiet'), ('flood', f'broker flooded by {flooders}')):
+        key = f'mqtt.{phase}'
+        out.append((f'--mqtt frame to subscriber, ms p50 / p99 / max, 4800 bit/s, {label}',
+                    ' / '.join(f.get(f'{key}.latency_ms.{p}', '-') for p in ('p50', 'p99', 'max')),
+                    'p99 < 50' if phase == 'quiet' else ''))
+        out.append((f'  weights received / frames sent, {label}',
+                    f"{f.get(f'{key}.received', '-')} / {f.get(f'{key}.sent', '-')}", ''))
+        out.append((f'--mqtt tick lateness, ms p50 / p99 / max, {label}',
+                    ' / '.join(f.get(f'{key}.tick_lateness_ms.{p}', '-')
+                               for p in ('p50', 'p99', 'max')), 'p99 < 50'))
+    add('--mqtt flood messages per s into the broker', 'mqtt.flood.messages_per_second', '')
+    add('--mqtt connections to the broker lost while measured', 'mqtt.connections_lost', '0')
+    add('--mqtt publications superseded before sent (brokerDropped)', 'mqtt.program_dropped', '0')
     add('peak resident KiB, program (no data)', 'peak_kib.idle', '')
     add('peak resident KiB, program (115200 bit/s)', 'peak_kib.b115200', '')
     add('peak resident KiB, bare Qt window', 'peak_kib.bare', '')
