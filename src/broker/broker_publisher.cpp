@@ -136,6 +136,7 @@ BrokerPublisher::Running::Running(BrokerSettings settings)
     login.address = settings_.address;
     login.password = settings_.password;
     login.clientId = settings_.clientId;
+    login.certificateFolder = settings_.certificateFolder;
     login.willTopic = statusTopic_;
     login.willPayload = kOffline;
     if (settings_.commands != nullptr) {
@@ -421,6 +422,7 @@ std::unique_ptr<PublicationService> startBrokerPublisher(const PublisherContext&
         settings.password = passwordFrom(options.passwordFile);
     }
     settings.clientId = brokerClientId(hostName(), context.folderKey);
+    settings.certificateFolder = trustedCertificateFolder();
     settings.states = &context.states;
     settings.note = context.note;
     if (options.commands) {

@@ -34,6 +34,8 @@ struct BrokerSettings {
     BrokerAddress address;
     std::string password;  // empty: none
     std::string clientId;
+    // For mqtts://: the certificates trusted (broker/broker_system.h); empty: TLS refused.
+    std::string certificateFolder;
     ScaleCommandRequests* commands = nullptr;  // none: PREFIX/command is not read
     PublisherStates* states = nullptr;         // none: the state is shown nowhere
     std::function<void(const std::string&)> note;

@@ -83,7 +83,7 @@ BrokerSession::BrokerSession(const BrokerLogin& login, BrokerEvents& events)
                              1, true),
           "mosquitto_will_set");
     if (login.address.tls) {
-        const std::string folder = trustedCertificateFolder();
+        const std::string& folder = login.certificateFolder;
         check(folder.empty()
                   ? MOSQ_ERR_NOT_SUPPORTED
                   : mosquitto_tls_set(client, nullptr, folder.c_str(), nullptr, nullptr, nullptr),

@@ -45,6 +45,9 @@ struct BrokerLogin {
     std::string willTopic;
     std::string willPayload;
     std::vector<std::string> subscriptions;  // QoS 1, asked for on every connection
+    // For mqtts://: the folder of the certificates the broker's must chain to (hashed, as
+    // OpenSSL reads a folder); empty where the library has no TLS.
+    std::string certificateFolder;
     int keepAliveSeconds = 10;
     std::chrono::milliseconds firstRetry{1000};
     std::chrono::milliseconds lastRetry{30000};

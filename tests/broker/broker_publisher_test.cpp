@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "broker/broker_publisher.h"
+#include "broker/broker_session.h"
 #include "serve/recording_commands.h"
 #include "support/mosquitto_broker.h"
 #include "support/wait_until.h"
@@ -57,11 +59,13 @@ class BrokerPublisherTest : public testing::Test {
   protected:
     std::unique_ptr<BrokerPublisher> start(const std::string& address,
                                            ScaleCommandRequests* commands = nullptr,
-                                           std::string password = {}) {
+                                           std::string password = {},
+                                           std::string certificateFolder = {}) {
         BrokerSettings settings;
         settings.address = std::get<BrokerAddress>(parseBrokerAddress(address));
         settings.password = std::move(password);
         settings.clientId = "tolvek1s-test";
+        settings.certificateFolder = std::move(certificateFolder);
         settings.commands = commands;
         settings.states = &states;
         settings.note = notes.sink();
@@ -223,6 +227,59 @@ TEST_F(BrokerPublisherTest, AbsentAtStartIsToldOnceAndConnectsWhenTheBrokerComes
     EXPECT_TRUE(watch.waitFor("late/weight", R"("text":"000777")"));
     EXPECT_EQ(notes.count("Connection refused"), 1u);
     EXPECT_EQ(notes.count("connected to the broker"), 1u);
+}
+
+// Runs a command of OpenSSL's in `dir`.
+void openssl(const test::TempDir& dir, std::vector<std::string> args) {
+    test::LaunchPlan plan;
+    plan.program = "sh";
+    std::string line = "cd '" + dir.path().string() + "' && openssl";
+    for (const std::string& arg : args) {
+        line += " '" + arg + "'";
+    }
+    plan.args = {"-c", line};
+    plan.outputPath = dir.file("openssl.log");
+    test::SpawnedProcess run(plan);
+    ASSERT_EQ(run.waitForExit(std::chrono::seconds(60)), 0)
+        << test::readBytes(dir.file("openssl.log"));
+}
+
+TEST_F(BrokerPublisherTest, MqttsConnectsOnlyToABrokerWhoseCertificateIsTrusted) {
+    // A certificate authority of the test's own, and the broker's certificate for 127.0.0.1.
+    test::TempDir pki;
+    openssl(pki, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
+                  "ca.crt", "-days", "2", "-subj", "/CN=tolvek test authority"});
+    openssl(pki, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "broker.key", "-out",
+                  "broker.csr", "-subj", "/CN=127.0.0.1"});
+    test::writeBytes(pki.file("names.ext"), "subjectAltName=IP:127.0.0.1\n");
+    openssl(pki, {"x509", "-req", "-in", "broker.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                  "-CAcreateserial", "-out", "broker.crt", "-days", "2", "-extfile", "names.ext"});
+    std::filesystem::create_directory(pki.path() / "trusted");
+    std::filesystem::create_directory(pki.path() / "untrusted");
+    std::filesystem::copy_file(pki.path() / "ca.crt", pki.path() / "trusted" / "ca.crt");
+    openssl(pki, {"rehash", "trusted"});
+
+    MosquittoBroker broker({}, 0, {pki.file("broker.crt"), pki.file("broker.key")});
+    TopicWatch watch(broker.port(), "tls/#");  // the plain listener
+    const std::string address = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort()) + "/tls";
+    {
+        auto untrusting = start(address, nullptr, {}, pki.file("untrusted"));
+        ASSERT_TRUE(waitUntil([&] { return notes.count("cannot be reached") == 1; }));
+        EXPECT_EQ(brokerState(), "\"connecting\"");
+        EXPECT_TRUE(watch.payloads("tls/status").empty());
+    }
+    auto trusting = start(address, nullptr, {}, pki.file("trusted"));
+    EXPECT_TRUE(watch.waitFor("tls/status", "online"));
+}
+
+TEST_F(BrokerPublisherTest, MqttsWithoutTlsInTheLibraryIsRefusedAtStart) {
+    try {
+        start("mqtts://127.0.0.1:8883/x");  // no certificate folder: as the Windows build
+        FAIL() << "mqtts:// started";
+    } catch (const BrokerFailure& failure) {
+        EXPECT_EQ(failure.call(), "mosquitto_tls_set");
+        EXPECT_NE(failure.message().find("mqtts://127.0.0.1:8883/x"), std::string::npos);
+    }
 }
 
 TEST_F(BrokerPublisherTest, CommandTopicTakesTareZeroAndRequestAndIgnoresTheRest) {

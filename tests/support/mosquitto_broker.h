@@ -1,8 +1,8 @@
 #pragma once
 // A real MQTT broker for tests: Debian's mosquitto on a free loopback port, started and
 // stopped by the test (stop() and start() keep the port, for a broker that goes away and comes
-// back), optionally with one login; and TopicWatch, a subscriber through libmosquitto that
-// records what it receives. Every wait has a deadline.
+// back), optionally with one login and a TLS listener; and TopicWatch, a subscriber through
+// libmosquitto that records what it receives. Every wait has a deadline.
 
 #include <mosquitto.h>
 #include <netinet/in.h>
@@ -53,6 +53,12 @@ inline bool acceptsOn(int port) {
     return accepted;
 }
 
+// A second listener that speaks TLS with this certificate and key (PEM files).
+struct BrokerTls {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
 struct BrokerLoginRule {
     std::string user;  // empty: anyone connects without a login
     std::string password;
@@ -60,7 +66,7 @@ struct BrokerLoginRule {
 
 class MosquittoBroker {
   public:
-    explicit MosquittoBroker(BrokerLoginRule login = {}, int port = 0)
+    explicit MosquittoBroker(BrokerLoginRule login = {}, int port = 0, BrokerTls tls = {})
         : port_(port != 0 ? port : freeLoopbackPort()) {
         // Run as the test's own user: as root, mosquitto would otherwise drop to its own
         // user, which cannot read the test's folder.
@@ -68,6 +74,11 @@ class MosquittoBroker {
         std::ofstream config(dir_.file("mosquitto.conf"));
         config << "listener " << port_ << " 127.0.0.1\n"
                << "user " << (self != nullptr ? self->pw_name : "root") << "\nlog_type all\n";
+        if (!tls.certificateFile.empty()) {
+            tlsPort_ = freeLoopbackPort();
+            config << "listener " << tlsPort_ << " 127.0.0.1\ncertfile " << tls.certificateFile
+                   << "\nkeyfile " << tls.keyFile << "\n";
+        }
         if (login.user.empty()) {
             config << "allow_anonymous true\n";
         } else {
@@ -86,6 +97,7 @@ class MosquittoBroker {
     }
 
     int port() const { return port_; }
+    int tlsPort() const { return tlsPort_; }
     // "mqtt://127.0.0.1:PORT/PREFIX"
     std::string address(std::string_view prefix) const {
         return "mqtt://127.0.0.1:" + std::to_string(port_) + "/" + std::string(prefix);
@@ -95,7 +107,10 @@ class MosquittoBroker {
     void start() {
         process_.emplace(
             LaunchPlan{"mosquitto", {"-c", dir_.file("mosquitto.conf")}, {}, false, logPath()});
-        if (!waitUntil([this] { return acceptsOn(port_) || !process_->running(); }) ||
+        const auto listening = [this] {
+            return acceptsOn(port_) && (tlsPort_ == 0 || acceptsOn(tlsPort_));
+        };
+        if (!waitUntil([&] { return listening() || !process_->running(); }) ||
             !process_->running()) {
             throw std::runtime_error("mosquitto did not start on port " + std::to_string(port_));
         }
@@ -110,6 +125,7 @@ class MosquittoBroker {
   private:
     TempDir dir_;
     int port_;
+    int tlsPort_ = 0;
     std::optional<SpawnedProcess> process_;
 };
 
