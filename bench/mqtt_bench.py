@@ -39,7 +39,7 @@ import threading
 import time
 
 import mqtt_wire
-from serve_bench import percentile, tick_loop
+from serve_bench import percentile, prepare_folder, tick_loop
 
 # As bench/live_latency.py, start-up is left out: the tick settles in its first seconds.
 SETTLE_S = 5
@@ -134,13 +134,7 @@ def main():
     program, scale_sim, work, seconds = sys.argv[1:5]
     flooders = int(sys.argv[5]) if len(sys.argv) > 5 else 3
     seconds = float(seconds)
-    os.makedirs(work, exist_ok=True)
-    config = os.path.join(work, "ConfigPorta.txt")
-    with open(config, "w", newline="") as out:
-        out.write("mode:com1,4800,n,8,2\r\n")
-    frames = os.path.join(work, "frames.txt")
-    with open(frames, "w") as out:
-        out.write("".join("E%06d\n" % weight for weight in range(1, 200001)))
+    config, frames = prepare_folder(work, 200000)
     sends = os.path.join(work, "sends.txt")
     tty = os.path.join(work, "scale.tty")
     broker_folder = tempfile.mkdtemp(prefix="tolvek-bench-mosquitto-")

@@ -145,17 +145,25 @@ def measure(port, config, streams, seconds, with_requests):
     return latencies, lateness, counts
 
 
-def main():
-    program, scale_sim, work, seconds = sys.argv[1:5]
-    stream_count = int(sys.argv[5]) if len(sys.argv) > 5 else 200
-    seconds = float(seconds)
+def prepare_folder(work, frame_count):
+    """The program's folder with its ConfigPorta.txt (com1 at 4800 bit/s), and a frames file
+    for the simulator, each frame its own weight (E000001, E000002, ...). Returns the paths of
+    the configuration file and of the frames."""
     os.makedirs(work, exist_ok=True)
     config = os.path.join(work, "ConfigPorta.txt")
     with open(config, "w", newline="") as out:
         out.write("mode:com1,4800,n,8,2\r\n")
     frames = os.path.join(work, "frames.txt")
     with open(frames, "w") as out:
-        out.write("".join("E%06d\n" % weight for weight in range(1, 100001)))
+        out.write("".join("E%06d\n" % weight for weight in range(1, frame_count + 1)))
+    return config, frames
+
+
+def main():
+    program, scale_sim, work, seconds = sys.argv[1:5]
+    stream_count = int(sys.argv[5]) if len(sys.argv) > 5 else 200
+    seconds = float(seconds)
+    config, frames = prepare_folder(work, 100000)
     tty = os.path.join(work, "scale.tty")
     scale = subprocess.Popen([scale_sim, "--link", tty, "--frames", frames, "--rate", "20"],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
