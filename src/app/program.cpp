@@ -49,6 +49,9 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
               });
           }
       })) {
+    // The system's end requests are taken from here on (a request before the watch below is
+    // kept for it): the publishers started next then always end cleanly.
+    endRequests_ = platform.endRequests();
     if (options.publishing.live) {
         arrivals_ = windows.makeWatch([this] {
             if (form_ != nullptr) {
@@ -120,7 +123,6 @@ Program::Program(const Options& options, Platform& platform, WindowLayer& window
         commandWatch_->watch(wakeup_->handle());
     }
 
-    endRequests_ = platform.endRequests();
     endWatch_ = windows.makeWatch([this] {
         endRequests_->take();
         requestEnd();

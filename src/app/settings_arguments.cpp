@@ -8,8 +8,14 @@ namespace {
 
 // The order the file's options are placed in.
 constexpr std::string_view kTakingOrder[] = {
-    "profile",     "request",    "frame-end", "pattern", "tare",         "zero",      "live",
-    "stable-only", "dash-after", "log",       "serve",   "allow-origin", "ask-every",
+    "profile",       "request",
+    "frame-end",     "pattern",
+    "tare",          "zero",
+    "live",          "stable-only",
+    "dash-after",    "log",
+    "serve",         "allow-origin",
+    "mqtt",          "mqtt-password-file",
+    "mqtt-commands", "ask-every",
 };
 
 bool givesOption(const std::vector<std::string>& args, std::string_view name) {

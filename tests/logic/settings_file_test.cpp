@@ -200,6 +200,24 @@ TEST_P(SettingsPrecedence, CommandLineOverFileOverDefaults) {
     EXPECT_EQ(leftOut, c.leftOut);
 }
 
+TEST(SettingsPrecedence, TheBrokerKeysBecomeTheirOptionsAndTheCommandLineWins) {
+    const SettingsFile file = parseSettingsText(
+        "[publish]\nmqtt = mqtt://scales@ini/shop\nmqtt-password-file = pw\n"
+        "mqtt-commands = yes\n");
+    const SettledCommandLine fromFile = withSettings({}, file, kLinuxProgram);
+    ASSERT_TRUE(fromFile.commandLine.ok()) << fromFile.commandLine.error;
+    const BrokerOptions& broker = fromFile.commandLine.options.broker;
+    ASSERT_TRUE(broker.address);
+    EXPECT_EQ(broker.address->host, "ini");
+    EXPECT_EQ(broker.passwordFile, "pw");
+    EXPECT_TRUE(broker.commands);
+
+    const SettledCommandLine overridden =
+        withSettings({"--mqtt", "mqtt://scales@cli/shop"}, file, kLinuxProgram);
+    ASSERT_TRUE(overridden.commandLine.ok()) << overridden.commandLine.error;
+    EXPECT_EQ(overridden.commandLine.options.broker.address->host, "cli");
+}
+
 constexpr char kPublishFile[] =
     "[scale]\nprofile = ask-SI\n[publish]\nlive = yes\ndash-after = 5\nlog = file.csv\n"
     "serve = 8123\nallow-origin = http://a http://b\n";
