@@ -159,7 +159,12 @@ BrokerPublisher::Running::~Running() {
     // A clean end: "offline" is left retained, then the goodbye keeps the will from being
     // published as well.
     const auto deadline = std::chrono::steady_clock::now() + settings_.endWait;
-    if (const std::optional<int> offline = sendCounted(statusTopic_, kOffline)) {
+    const bool connected = [this] {
+        const std::lock_guard lock(mutex_);
+        return connected_;
+    }();
+    if (const std::optional<int> offline =
+            connected ? sendCounted(statusTopic_, kOffline) : std::nullopt) {
         std::unique_lock lock(mutex_);
         changed_.wait_until(lock, deadline, [this, id = *offline] {
             const std::lock_guard flight(flightMutex_);
@@ -242,7 +247,7 @@ void BrokerPublisher::Running::send(bool freshConnection) {
             drop(record.sequence - sent_ - 1);  // the ring moved past them
         }
         if (!sendRecord(record, view.port)) {
-            return;  // the connection went: the next one sends the newest
+            return;  // refused by the library: the next connection sends the newest
         }
         sent_ = record.sequence;
     }

@@ -161,7 +161,8 @@ std::optional<int> BrokerSession::publish(const std::string& topic, std::string_
     int messageId = 0;
     const int rc = mosquitto_publish(running_->client.get(), &messageId, topic.c_str(),
                                      static_cast<int>(payload.size()), payload.data(), 1, retain);
-    if (rc != MOSQ_ERR_SUCCESS) {
+    // Without a connection the library keeps the message for the next one.
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
         return std::nullopt;
     }
     return messageId;

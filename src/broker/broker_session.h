@@ -74,8 +74,9 @@ class BrokerSession {
     BrokerSession(const BrokerSession&) = delete;
     BrokerSession& operator=(const BrokerSession&) = delete;
 
-    // Hands a QoS 1 message to the session's thread; its number, or none when the client has
-    // no connection to send it on. Any thread.
+    // Hands a QoS 1 message to the session's thread (without a connection, the library keeps it
+    // for the next one and sends it first); its number, or none when the library refused it.
+    // Any thread.
     std::optional<int> publish(const std::string& topic, std::string_view payload, bool retain);
 
     // Says goodbye to the broker (the will is then not published), waits at most `wait` for
