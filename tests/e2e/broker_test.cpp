@@ -21,6 +21,7 @@
 #include "support/http_client.h"
 #include "support/mosquitto_broker.h"
 #include "support/pty_pair.h"
+#include "support/served_checks.h"
 #include "support/served_port.h"
 
 namespace tolvek::e2e {
@@ -104,18 +105,8 @@ TEST(Broker, EachSaveReachesASubscriberAsJsonAndALateOneFindsTheLastRetained) {
     ASSERT_TRUE(waitUntil([&] { return test::servedPort(scale.log()) != 0; }, kFewTicks));
     const std::uint16_t served = test::servedPort(scale.log());
 
-    const struct {
-        const char* frame;
-        char status;
-        std::string file;
-        const char* isWeight;
-    } rows[] = {
-        {"E001250\r\n", 'E', "001250", "true"},       {"M001300\r\n", 'M', "001300", "true"},
-        {"O000000\r\n", 'O', "- - - - - -", "false"}, {"D001400\r\n", 'D', "001400", "true"},
-        {"F001500\r\n", 'F', "001500", "true"},
-    };
     int sequence = 0;
-    for (const auto& row : rows) {
+    for (const test::SavingFrame& row : test::savingFrames()) {
         SCOPED_TRACE(row.frame);
         ASSERT_TRUE(scale.publishes(row.frame, row.file)) << scale.log();
         ++sequence;

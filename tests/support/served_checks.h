@@ -41,24 +41,32 @@ inline std::vector<std::string> publishedEvents(const std::string& stream) {
     return published;
 }
 
+// A frame of each status that saves, what the weight file then holds, and whether the JSON
+// calls it a weight.
+struct SavingFrame {
+    const char* frame;
+    char status;
+    std::string file;
+    const char* isWeight;
+};
+
+inline const std::vector<SavingFrame>& savingFrames() {
+    static const std::vector<SavingFrame> frames = {
+        {"E001250\r\n", 'E', "001250", "true"},       {"M001300\r\n", 'M', "001300", "true"},
+        {"O000000\r\n", 'O', "- - - - - -", "false"}, {"D001400\r\n", 'D', "001400", "true"},
+        {"F001500\r\n", 'F', "001500", "true"},
+    };
+    return frames;
+}
+
 // Each status the scale sends that saves: /weight and the event stream give the status, the
 // weight file's text and the rest of the fields.
 inline void expectEachStatusServed(std::uint16_t port, const Publish& publish,
                                    const std::function<std::string()>& weightFile,
                                    const std::string& version) {
     const auto stream = openStream(port);
-    const struct {
-        const char* frame;
-        char status;
-        std::string file;
-        const char* isWeight;
-    } rows[] = {
-        {"E001250\r\n", 'E', "001250", "true"},       {"M001300\r\n", 'M', "001300", "true"},
-        {"O000000\r\n", 'O', "- - - - - -", "false"}, {"D001400\r\n", 'D', "001400", "true"},
-        {"F001500\r\n", 'F', "001500", "true"},
-    };
     std::size_t count = 0;
-    for (const auto& row : rows) {
+    for (const SavingFrame& row : savingFrames()) {
         SCOPED_TRACE(row.frame);
         ASSERT_TRUE(publish(row.frame, row.file));
         ++count;
