@@ -13,6 +13,7 @@
 
 #include "broker/broker_session.h"
 #include "broker/broker_system.h"
+#include "scale/ascii_case.h"
 #include "weight/publication_board.h"
 #include "weight/weight_json.h"
 
@@ -42,13 +43,7 @@ std::optional<ScaleCommand> commandNamed(std::string_view payload) {
     }
     for (const ScaleCommand command :
          {ScaleCommand::Tare, ScaleCommand::Zero, ScaleCommand::Request}) {
-        const std::string_view name = scaleCommandName(command);
-        const bool same =
-            payload.size() == name.size() &&
-            std::equal(payload.begin(), payload.end(), name.begin(), [](char a, char b) {
-                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-            });
-        if (same) {
+        if (equalIgnoringAsciiCase(payload, scaleCommandName(command))) {
             return command;
         }
     }
