@@ -8,7 +8,7 @@
 
 #include "app/settings_arguments.h"
 #include "base/failure.h"
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 #include "scale/port_config.h"
 #include "scale/scale_profile.h"
 #include "settings/settings_file_reader.h"

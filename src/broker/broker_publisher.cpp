@@ -13,7 +13,7 @@
 
 #include "broker/broker_session.h"
 #include "broker/broker_system.h"
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 #include "weight/publication_board.h"
 #include "weight/weight_json.h"
 

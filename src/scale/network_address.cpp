@@ -1,6 +1,6 @@
 #include "scale/network_address.h"
 
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace tolvek {
 

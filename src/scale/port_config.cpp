@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace tolvek {
 namespace {

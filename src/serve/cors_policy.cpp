@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
+
 namespace tolvek {
 namespace {
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
-}
 
 // A Host header (port or not) that names this computer by a loopback name or address.
 bool namesLoopback(std::string_view host) {

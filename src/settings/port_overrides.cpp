@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 #include "scale/port_config.h"
 
 namespace tolvek {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 #include "scale/network_address.h"
 
 namespace tolvek {

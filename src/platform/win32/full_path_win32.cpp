@@ -1,7 +1,7 @@
 #include "platform/win32/full_path_win32.h"
 
 #include "platform/win32/windows_api_win32.h"
-#include "scale/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace tolvek {
 
