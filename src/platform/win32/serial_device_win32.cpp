@@ -37,16 +37,18 @@ bool deviceGone(DWORD error) {
     }
 }
 
-[[noreturn]] void fail(TComExceptions kind, const char* call, DWORD error) {
+// A failure of setting the port up or opening it: the device is there, or never was.
+[[noreturn]] void raiseFailure(TComExceptions kind, DWORD error, const char* call) {
     throw EComPort(kind, static_cast<int>(error), call);
 }
 
-// As fail, but a device that has gone away raises EComPortDeviceGone.
-[[noreturn]] void failOrGone(TComExceptions kind, const char* call, DWORD error) {
+// A failure of the open port: a device that has gone away raises EComPortDeviceGone (as the
+// POSIX layer's raise does).
+[[noreturn]] void raise(TComExceptions kind, DWORD error, const char* call) {
     if (deviceGone(error)) {
         throw EComPortDeviceGone(kind, static_cast<int>(error), call);
     }
-    fail(kind, call, error);
+    raiseFailure(kind, error, call);
 }
 
 // The timeouts of a read that waits for its first byte and then returns what has come: on
@@ -80,18 +82,18 @@ class Win32SerialDevice final : public SerialDevice {
 
     void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
         if (inputSize <= 0 || outputSize <= 0) {
-            fail(CE_SetupComFailed, "SetupComm", ERROR_INVALID_PARAMETER);
+            raiseFailure(CE_SetupComFailed, ERROR_INVALID_PARAMETER, "SetupComm");
         }
         if (!::SetupComm(port_.get(), static_cast<DWORD>(inputSize),
                          static_cast<DWORD>(outputSize))) {
-            fail(CE_SetupComFailed, "SetupComm", ::GetLastError());
+            raiseFailure(CE_SetupComFailed, ::GetLastError(), "SetupComm");
         }
     }
 
     void applyLine(const LineSettings& line) override {
         DCB dcb = buildDeviceControlBlock(line);
         if (!::SetCommState(port_.get(), &dcb)) {
-            fail(CE_SetStateFailed, "SetCommState", ::GetLastError());
+            raiseFailure(CE_SetStateFailed, ::GetLastError(), "SetCommState");
         }
     }
 
@@ -99,7 +101,7 @@ class Win32SerialDevice final : public SerialDevice {
         timeouts_ = buildCommTimeouts(timeouts);
         firstByteTimeoutsSet_ = false;
         if (!::SetCommTimeouts(port_.get(), &timeouts_)) {
-            fail(CE_TimeoutsFailed, "SetCommTimeouts", ::GetLastError());
+            raiseFailure(CE_TimeoutsFailed, ::GetLastError(), "SetCommTimeouts");
         }
     }
 
@@ -108,7 +110,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (!::GetCommModemStatus(port_.get(), &lines)) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_NOT_SUPPORTED) {
-                fail(CE_ModemStatFailed, "GetCommModemStatus", error);
+                raiseFailure(CE_ModemStatFailed, error, "GetCommModemStatus");
             }
         }
     }
@@ -164,7 +166,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (!firstByteTimeoutsSet_) {
             COMMTIMEOUTS record = firstByteTimeouts(timeouts_);
             if (!::SetCommTimeouts(port_.get(), &record)) {
-                fail(CE_TimeoutsFailed, "SetCommTimeouts", ::GetLastError());
+                raiseFailure(CE_TimeoutsFailed, ::GetLastError(), "SetCommTimeouts");
             }
             firstByteTimeoutsSet_ = true;
         }
@@ -173,7 +175,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (!::ReadFile(port_.get(), &arrivalByte_, 1, nullptr, &arrival_)) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_IO_PENDING) {
-                failOrGone(CE_ReadFailed, "ReadFile", error);
+                raise(CE_ReadFailed, error, "ReadFile");
             }
         }
         arrivalPending_ = true;
@@ -199,7 +201,7 @@ class Win32SerialDevice final : public SerialDevice {
         arrivalPending_ = false;
         arrivalBytes_ = 0;
         if (error != ERROR_OPERATION_ABORTED) {  // a purge ended it: nothing was taken
-            failOrGone(CE_ReadFailed, "GetOverlappedResult", error);
+            raise(CE_ReadFailed, error, "GetOverlappedResult");
         }
         return true;
     }
@@ -224,7 +226,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (!done) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_IO_PENDING) {
-                failOrGone(kind, call, error);
+                raise(kind, error, call);
             }
             if (::WaitForSingleObject(overlapped.hEvent, waitMs) != WAIT_OBJECT_0) {
                 ::CancelIoEx(port_.get(), &overlapped);
@@ -235,7 +237,7 @@ class Win32SerialDevice final : public SerialDevice {
         if (!::GetOverlappedResult(port_.get(), &overlapped, &transferred, TRUE)) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_OPERATION_ABORTED) {  // cancelled above: keep what it took
-                failOrGone(kind, "GetOverlappedResult", error);
+                raise(kind, error, "GetOverlappedResult");
             }
         }
         return transferred;
@@ -244,14 +246,14 @@ class Win32SerialDevice final : public SerialDevice {
   public:
     void discardInput() override {
         if (!::PurgeComm(port_.get(), PURGE_RXCLEAR)) {
-            failOrGone(CE_ReadFailed, "PurgeComm", ::GetLastError());
+            raise(CE_ReadFailed, ::GetLastError(), "PurgeComm");
         }
     }
 
     void purge() override {
         if (!::PurgeComm(port_.get(),
                          PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) {
-            failOrGone(CE_PurgeFailed, "PurgeComm", ::GetLastError());
+            raise(CE_PurgeFailed, ::GetLastError(), "PurgeComm");
         }
     }
 
@@ -262,7 +264,7 @@ class Win32SerialDevice final : public SerialDevice {
         DWORD errors = 0;
         COMSTAT status{};
         if (!::ClearCommError(port_.get(), &errors, &status)) {
-            failOrGone(CE_ClearComFailed, "ClearCommError", ::GetLastError());
+            raise(CE_ClearComFailed, ::GetLastError(), "ClearCommError");
         }
         return status.cbInQue;
     }
@@ -293,19 +295,19 @@ std::unique_ptr<SerialDevice> Win32SerialBackend::open(const std::string& portNa
     UniqueHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!port.valid()) {
-        fail(CE_OpenFailed, "CreateFileA", ::GetLastError());
+        raiseFailure(CE_OpenFailed, ::GetLastError(), "CreateFileA");
     }
     UniqueHandle readDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!readDone.valid()) {
-        fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
+        raiseFailure(CE_OpenFailed, ::GetLastError(), "CreateEventA");
     }
     UniqueHandle writeDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!writeDone.valid()) {
-        fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
+        raiseFailure(CE_OpenFailed, ::GetLastError(), "CreateEventA");
     }
     UniqueHandle arrived(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!arrived.valid()) {
-        fail(CE_OpenFailed, "CreateEventA", ::GetLastError());
+        raiseFailure(CE_OpenFailed, ::GetLastError(), "CreateEventA");
     }
     return std::make_unique<Win32SerialDevice>(std::move(port), std::move(readDone),
                                                std::move(writeDone), std::move(arrived));
