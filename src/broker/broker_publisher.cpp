@@ -8,12 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "broker/broker_session.h"
 #include "broker/broker_system.h"
-#include "base/ascii_case.h"
+#include "weight/json_text.h"
 #include "weight/publication_board.h"
 #include "weight/weight_json.h"
 
@@ -24,13 +26,6 @@ constexpr std::string_view kOnline = "online";
 constexpr std::string_view kOffline = "offline";
 // How long a new connection waits for the last one's unacknowledged messages to be taken.
 constexpr std::chrono::seconds kResendWait{5};
-
-std::string jsonText(std::string_view text) {
-    std::string json(1, '"');
-    json += text;
-    json += '"';
-    return json;
-}
 
 // "tare", "zero" or "request", with spaces and line ends around it and in any letter case.
 std::optional<ScaleCommand> commandNamed(std::string_view payload) {
@@ -351,7 +346,7 @@ void BrokerPublisher::Running::tellOnce(const std::string& text) {
 
 void BrokerPublisher::Running::showState(std::string_view state) {
     if (settings_.states != nullptr) {
-        settings_.states->set("broker", jsonText(state));
+        settings_.states->set("broker", jsonString(state));
     }
 }
 
@@ -385,7 +380,7 @@ namespace {
 std::string passwordFrom(const std::string& path) {
     const auto fail = [&path](const char* call) {
         throw BrokerFailure("Cannot read the broker's password from " + path + " (" + call + ": " +
-                                networkErrorText(errno) + ")",
+                                std::generic_category().message(errno) + ")",
                             call);
     };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
