@@ -4,9 +4,14 @@
 // device opens and goes when it closes, so the event loop never watches a closed descriptor.
 // It may go from within its own signal (a read that found the device gone): it is disabled at
 // once and deleted once control is back in the event loop.
+//
+// The notifier is disabled while an arrival is handled and for kArrivalRest after it
+// (a precise single-shot timer), so a streaming line costs a bounded number of wake-ups.
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
 
 #include "scale/arrival_watch.h"
@@ -29,9 +34,13 @@ class PortNotifier : public ArrivalWatch {
     }
 
   private:
+    void arrived();
+
     std::function<void()> onArrival_;
     QObject owner_;  // parent of the notifiers, so that one left for deletion goes with it
     QSocketNotifier* notifier_ = nullptr;
+    QTimer rest_;
+    std::uint64_t watches_ = 0;  // counts watch/unwatch: tells whether a handler changed it
 };
 
 }  // namespace tolvek

@@ -8,6 +8,7 @@ namespace tolvek {
 namespace {
 
 constexpr char kPortArrivalsClass[] = "TolvekPortArrivals";
+constexpr UINT_PTR kRestTimer = 1;
 
 // On the system's wait thread: only hands the arrival to the window thread.
 void CALLBACK eventSet(void* window, BOOLEAN /*timedOut*/) {
@@ -36,6 +37,7 @@ void PortArrivals::watch(std::intptr_t handle) {
 }
 
 void PortArrivals::unwatch() {
+    ::KillTimer(window_.get(), kRestTimer);
     unregisterWait();
     event_ = nullptr;
 }
@@ -61,19 +63,40 @@ void PortArrivals::unregisterWait() noexcept {
 
 LRESULT PortArrivals::handleMessage(HWND window, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept {
-    if (message != kPortArrivalMessage) {
-        return ::DefWindowProcA(window, message, wParam, lParam);
+    if (message == kPortArrivalMessage) {
+        arrived();
+        return 0;
     }
-    // The wait that posted this has fired; the handler reads and asks the device for the
-    // next arrival, which resets the event, and only then is it waited on again.
+    if (message == WM_TIMER && wParam == kRestTimer) {
+        ::KillTimer(window, kRestTimer);
+        waitAgain();
+        return 0;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The wait that posted the arrival has fired; the handler reads and asks the device for the
+// next arrival, which resets the event, and the event is waited on again once the rest is
+// over. Without a timer the wait is registered again at once.
+void PortArrivals::arrived() {
     unregisterWait();
     onArrival_();
+    if (event_ == nullptr || wait_ != nullptr) {
+        return;  // the handler closed the port, or reopened it and registered its wait
+    }
+    if (::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()), nullptr) !=
+        0) {
+        return;
+    }
+    waitAgain();
+}
+
+void PortArrivals::waitAgain() noexcept {
     try {
         registerWait();
     } catch (...) {
         // No wait thread to be had: the ticks still read what arrives, at their pace.
     }
-    return 0;
 }
 
 }  // namespace tolvek

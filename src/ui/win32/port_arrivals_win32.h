@@ -8,8 +8,9 @@
 // (RegisterWaitForSingleObject, once per arrival), whose callback only posts the pump's
 // message-only window a private message; any message loop, the boxes' included, dispatches
 // it and the arrival is handled on the window thread. The wait is registered when a device
-// opens (watch), again after each arrival is handled, and unregistered, waiting for a
-// callback under way, before the device closes (unwatch).
+// opens (watch), again kArrivalRest after each arrival is handled (a timer of the pump's
+// window, which the boxes' loops dispatch too), and unregistered, waiting for a callback
+// under way, before the device closes (unwatch).
 
 #include <functional>
 
@@ -40,6 +41,8 @@ class PortArrivals : public ArrivalWatch {
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
   private:
+    void arrived();
+    void waitAgain() noexcept;
     void registerWait();
     void unregisterWait() noexcept;
 
