@@ -428,7 +428,7 @@ TEST_F(ScalePortPosix, RejectedSettingOnOpenPortLeavesItOpenWithItsLine) {
     const EComPort error = portError([&] { port.setStopBits(sbOne5StopBits); });
     EXPECT_EQ(error.kind(), CE_SetStateFailed);
     EXPECT_STREQ(error.what(), "SetCommState function failed (Error: 22)");
-    EXPECT_EQ(error.call(), "SetCommState");
+    EXPECT_EQ(error.call(), "TCSETS2");
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.StopBits(), sbOne5StopBits);  // the rejected value stays stored
     EXPECT_EQ(lineOf(pty).c_cflag, before.c_cflag);

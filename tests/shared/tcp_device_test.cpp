@@ -162,7 +162,7 @@ TEST_F(TcpScale, LineSettingsChangeNothingAndQueueSizesAreChecked) {
     port.Parity().setBits(prEven);
     const EComPort error = test::portError([&] { port.Buffer().setInputSize(0); });
     EXPECT_EQ(error.kind(), CE_SetupComFailed);
-    EXPECT_EQ(error.call(), "SetupComm");
+    EXPECT_EQ(error.call(), "setQueueSizes");
     EXPECT_TRUE(port.Connected());
     scale.send("E000500\r\n");
     EXPECT_EQ(readThrough(9), "E000500\r\n");

@@ -156,8 +156,8 @@ class PosixTcpDevice final : public SerialDevice {
 
     void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
         if (inputSize <= 0 || outputSize <= 0) {
-            // Named as the Windows call whose check this is: no system call is made for it.
-            throw EComPort(CE_SetupComFailed, EINVAL, "SetupComm");
+            // No system call sizes the queues here: the failure names the refused request.
+            throw EComPort(CE_SetupComFailed, EINVAL, "setQueueSizes");
         }
     }
     void applyLine(const LineSettings&) override {}

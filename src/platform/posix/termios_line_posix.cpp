@@ -97,7 +97,8 @@ bool deviceKeptLine(const LineRequest& wanted, const LineRequest& got, bool pseu
 
 void applyWholeLine(LineDevice& device, const LineSettings& line) {
     if (const int rejection = lineRejection(line)) {
-        throw EComPort(CE_SetStateFailed, rejection, "SetCommState");
+        // A line termios cannot express: refused as the call that would apply it would be.
+        throw EComPort(CE_SetStateFailed, rejection, "TCSETS2");
     }
     LineRequest previous;
     if (const int error = device.get(previous)) {

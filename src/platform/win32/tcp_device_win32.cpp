@@ -140,8 +140,8 @@ class Win32TcpDevice final : public SerialDevice {
 
     void setQueueSizes(std::int32_t inputSize, std::int32_t outputSize) override {
         if (inputSize <= 0 || outputSize <= 0) {
-            // Named as the serial device's call whose check this is: no call is made for it.
-            throw EComPort(CE_SetupComFailed, ERROR_INVALID_PARAMETER, "SetupComm");
+            // No system call sizes a socket's queues: the failure names the refused request.
+            throw EComPort(CE_SetupComFailed, ERROR_INVALID_PARAMETER, "setQueueSizes");
         }
     }
     void applyLine(const LineSettings&) override {}
