@@ -10,7 +10,8 @@
 //                  Failure naming the call (open, flock) otherwise. The kernel drops the lock
 //                  when the process ends in any way, so a killed copy never keeps it.
 // localServerName: where the copy that holds a folder's claim takes requests to come to the
-//                  front: a local socket name per user and folder key.
+//                  front: a raise channel's name per user and folder key
+//                  (platform/linux/raise_channel_linux.h).
 
 #include <cstdint>
 #include <optional>

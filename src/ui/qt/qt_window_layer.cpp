@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/error_text.h"
+#include "platform/linux/raise_channel_linux.h"
 #include "platform/posix/folder_claim_posix.h"
 #include "program_entry.h"
 #include "ui/qt/main_window.h"
@@ -40,13 +41,9 @@ std::optional<std::string> menuStartFolder() {
     return std::string(home) + "/.local/share/tolvek1s";
 }
 
-QString serverNameFor(std::uint64_t key) {
-    return QString::fromStdString(localServerName(key));
-}
-
 class ServedCopy final : public Hold {
   public:
-    ServedCopy(const QString& name, std::function<void()> raise)
+    ServedCopy(const std::string& name, std::function<void()> raise)
         : server_(name, std::move(raise)) {}
     RaiseServer& server() { return server_; }
 
@@ -116,25 +113,21 @@ std::unique_ptr<ProgramWindow> QtWindowLayer::makeWindow(TApplication& applicati
 std::unique_ptr<Hold> QtWindowLayer::serveRunningCopy(std::uint64_t key,
                                                       std::function<bool()> running,
                                                       std::ostream& err) {
-    auto served = std::make_unique<ServedCopy>(serverNameFor(key), [this, running] {
+    auto served = std::make_unique<ServedCopy>(localServerName(key), [this, running] {
         if (running() && window_ != nullptr) {
             bringToFront(*window_);
         }
     });
     if (!served->server().listening()) {
-        err << "tolvek1s: " << served->server().error().toStdString() << '\n';
+        err << "tolvek1s: " << served->server().error() << '\n';
     }
     return served;
 }
 
-// Another copy runs for the folder: it is asked to come to the front, with a core
-// application of its own, as this start has started no framework.
-bool QtWindowLayer::raiseRunningCopy(const std::string& programName, std::uint64_t key) {
-    std::string name = programName;
-    int argc = 1;
-    char* argv[] = {name.data(), nullptr};
-    const QCoreApplication core(argc, argv);
-    return askToRaise(serverNameFor(key));
+// Another copy runs for the folder: it is asked to come to the front through the OS layer's
+// channel, with no framework started.
+bool QtWindowLayer::raiseRunningCopy(const std::string& /*programName*/, std::uint64_t key) {
+    return askToRaise(localServerName(key));
 }
 
 void QtWindowLayer::runLoop(const std::function<bool()>& ended) {
