@@ -20,6 +20,24 @@ def load(path):
 CALL_FLOOR = {'newfstatat': 2, 'openat': 2, 'read': 2, 'close': 2, 'write': 1, 'rename': 1}
 
 
+# The rates of the line streaming without pause that --live is measured at.
+LINE_RATES = (4800, 38400, 115200)
+
+
+def latency_rows(f, out, pace, label):
+    """Frame to weight file at one pace, the default mode's rows, then --live's."""
+    spread = lambda key: ' / '.join(f.get(f'{key}.{p}', '-') for p in ('p50', 'p99', 'max'))
+    for mode in ('default', 'live'):
+        key = f'latency.{mode}.{pace}'
+        out.append((f'frame to weight file, ms p50 / p99 / max, {mode} mode, {label}',
+                    spread(f'{key}.latency_ms'),
+                    '--live p99 < 50' if mode == 'live' and pace != 'rate10' else ''))
+        out.append((f'  to its weight or a newer one, ms p50 / p99 / max, {mode} mode, {label}',
+                    spread(f'{key}.newer_ms'), ''))
+        out.append((f'  weights published / frames sent, {mode} mode, {label}',
+                    f"{f.get(f'{key}.published', '-')} / {f.get(f'{key}.sent', '-')}", ''))
+
+
 def rows(f):
     s = f.get('seconds', '?')
     out = []
@@ -61,20 +79,18 @@ def rows(f):
         add(f'CPU ms per minute, {label} ({s} s run{mean})', f'cpu_ms_per_minute.{name}', '')
     add('CPU program / GUI floor, no data', 'cpu_over_floor.idle', '<= 1.05')
     add('CPU program / GUI floor, 4800 bit/s', 'cpu_over_floor.b4800', '<= 1.10')
-    add(f'CPU ms per minute, --live at 4800 bit/s ({s} s run, mean of 3)',
-        'cpu_ms_per_minute.live4800', '')
-    add(f'CPU ms per minute, GUI floor beside --live ({s} s run, mean of 3)',
-        'cpu_ms_per_minute.livefloor', '')
-    add('CPU --live / GUI floor, 4800 bit/s', 'cpu_over_floor.live4800', '<= 1.10')
-    for mode in ('default', 'live'):
-        for pace, label in (('rate10', '10 frames/s'), ('line4800', '4800 bit/s without pause')):
-            key = f'latency.{mode}.{pace}'
-            out.append((f'frame to weight file, ms p50 / p99 / max, {mode} mode, {label}',
-                        ' / '.join(f.get(f'{key}.latency_ms.{p}', '-')
-                                   for p in ('p50', 'p99', 'max')),
-                        '--live p99 < 50' if mode == 'live' and pace == 'line4800' else ''))
-            out.append((f'  weights published / frames sent, {mode} mode, {label}',
-                        f"{f.get(f'{key}.published', '-')} / {f.get(f'{key}.sent', '-')}", ''))
+    latency_rows(f, out, 'rate10', '10 frames/s')
+    for rate in LINE_RATES:
+        label = f'{rate} bit/s'
+        beside = lambda what: ' / '.join(f.get(f'{what}.{kind}', '-') for kind in
+                                         (f'live{rate}', f'default{rate}', 'livefloor'))
+        out.append((f'wake-ups per s, --live / default / GUI floor, {label}',
+                    beside('wakeups_per_second'), '--live <= 60'))
+        out.append((f'CPU ms per minute, --live / default / GUI floor, {label} ({s} s run, '
+                    'mean of 3)', beside('cpu_ms_per_minute'), ''))
+        add(f'CPU --live / default mode, {label}', f'cpu_over_default.live{rate}', '<= 2')
+        add(f'CPU --live / GUI floor, {label}', f'cpu_over_floor.live{rate}', '')
+        latency_rows(f, out, f'line{rate}', f'{rate} bit/s without pause')
     for phase, label in (('streams', '200 streams'), ('requests', '200 streams + GET /weight')):
         key = f'serve.{phase}'
         out.append((f'--serve publication to event, ms p50 / p99 / max, {label}',
