@@ -91,6 +91,10 @@ def rows(f):
         add(f'CPU --live / default mode, {label}', f'cpu_over_default.live{rate}', '<= 2')
         add(f'CPU --live / GUI floor, {label}', f'cpu_over_floor.live{rate}', '')
         latency_rows(f, out, f'line{rate}', f'{rate} bit/s without pause')
+    out.append(('wake-ups per s / CPU ms per minute, a bare reader resting as --live does, '
+                '4800 bit/s (bench/wake_floor, mean of 3)',
+                f"{f.get('wakeups_per_second.wakefloor', '-')} / "
+                f"{f.get('cpu_ms_per_minute.wakefloor', '-')}", 'the kernel\'s share'))
     for phase, label in (('streams', '200 streams'), ('requests', '200 streams + GET /weight')):
         key = f'serve.{phase}'
         out.append((f'--serve publication to event, ms p50 / p99 / max, {label}',
