@@ -41,7 +41,8 @@ grep -v '^running with root privileges' "$scratch/lintian.log" || true
 echo "== control fields"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6network6 libqt6core6 libstdc++6 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6network6 libqt6core6 libstdc++6 libc6 \
+    libmosquitto1; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
