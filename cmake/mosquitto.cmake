@@ -1,5 +1,8 @@
 # The MQTT client library of --mqtt, Eclipse's libmosquitto, as the target Mosquitto::Client.
-# Linux: Debian's libmosquitto-dev (scripts/setup installs it), found with pkg-config.
+# Linux: Debian's libmosquitto-dev (scripts/setup installs it), found with pkg-config. The
+# program loads Debian's libmosquitto.so.1 only when --mqtt asks for it
+# (src/broker/mosquitto_library_posix.cpp), so it takes only the headers, Mosquitto::Headers;
+# tests that subscribe through the library themselves link Mosquitto::Client.
 # Windows: Debian ships no mingw build of it, so the static library is cross-built from Debian's
 # own source package (2.0.11 with Debian's patches), fetched once per build folder from the
 # package mirror by scripts/fetch-mosquitto-source; source and library stay in
@@ -10,6 +13,12 @@ if(NOT WIN32)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(TOLVEK_MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
     add_library(Mosquitto::Client ALIAS PkgConfig::TOLVEK_MOSQUITTO)
+    add_library(tolvek_mosquitto_headers INTERFACE)
+    target_include_directories(tolvek_mosquitto_headers INTERFACE
+        $<TARGET_PROPERTY:PkgConfig::TOLVEK_MOSQUITTO,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(tolvek_mosquitto_headers INTERFACE
+        $<TARGET_PROPERTY:PkgConfig::TOLVEK_MOSQUITTO,INTERFACE_COMPILE_OPTIONS>)
+    add_library(Mosquitto::Headers ALIAS tolvek_mosquitto_headers)
     return()
 endif()
 

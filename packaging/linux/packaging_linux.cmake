@@ -80,8 +80,10 @@ install(FILES ${packaging_dir}/lintian_overrides_linux
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvek1s)
 
 # The Debian package: build/tolvek1s_<version>_<arch>.deb. dpkg-shlibdeps finds what the
-# binaries need (Qt, the C++ runtime); desktop-file-utils and the icon theme update the menu
-# and the icon cache through their own triggers, so the package has no scripts.
+# binaries link (Qt, the C++ runtime); libmosquitto1, which the program loads only for --mqtt,
+# is named here (the functions it calls are all there from 1.6 on). desktop-file-utils and the
+# icon theme update the menu and the icon cache through their own triggers, so the package has
+# no scripts.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvek1s)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -104,5 +106,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmosquitto1 (>= 1.6)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,7 +1,5 @@
 #include "broker/broker_session.h"
 
-#include <mosquitto.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "broker/broker_system.h"
+#include "broker/mosquitto_library.h"
 
 namespace tolvek {
 namespace {
@@ -17,30 +16,39 @@ namespace {
 // looked at between turns.
 constexpr int kTurnMilliseconds = 1000;
 
-// libmosquitto's global state, set up once for the process.
-void libraryReady() {
-    struct Library {
-        Library() { mosquitto_lib_init(); }
-        ~Library() { mosquitto_lib_cleanup(); }
+// libmosquitto, loaded and its global state set up once for the process; a BrokerFailure
+// when it cannot be loaded.
+const MosquittoLibrary& libraryReady() {
+    struct Ready {
+        explicit Ready(const MosquittoLibrary& library) : library(library) {
+            library.mosquitto_lib_init();
+        }
+        ~Ready() { library.mosquitto_lib_cleanup(); }
+        const MosquittoLibrary& library;
     };
-    static const Library library;
+    static const Ready ready(mosquittoLibrary());
+    return ready.library;
 }
 
 // The library's text for `rc`; for an error of the system, the system's text for it.
-std::string errorText(int rc, int savedErrno) {
-    return rc == MOSQ_ERR_ERRNO ? networkErrorText(savedErrno) : mosquitto_strerror(rc);
+std::string errorText(const MosquittoLibrary& library, int rc, int savedErrno) {
+    return rc == MOSQ_ERR_ERRNO ? networkErrorText(savedErrno) : library.mosquitto_strerror(rc);
 }
 
 }  // namespace
 
 struct BrokerSession::Running {
     Running(const BrokerLogin& login, BrokerEvents& events)
-        : login(login), events(events), client(nullptr, mosquitto_destroy) {}
+        : library(libraryReady()),
+          login(login),
+          events(events),
+          client(nullptr, library.mosquitto_destroy) {}
 
     void run();
     void waitBeforeRetry();
     bool stopDue();
 
+    const MosquittoLibrary& library;
     const BrokerLogin login;
     BrokerEvents& events;
     std::unique_ptr<mosquitto, void (*)(mosquitto*)> client;
@@ -55,56 +63,57 @@ struct BrokerSession::Running {
 
 BrokerSession::BrokerSession(const BrokerLogin& login, BrokerEvents& events)
     : running_(std::make_unique<Running>(login, events)) {
-    libraryReady();
     Running& r = *running_;
-    const auto check = [&login](int rc, const char* call) {
+    const MosquittoLibrary& library = r.library;
+    const auto check = [&login, &library](int rc, const char* call) {
         if (rc != MOSQ_ERR_SUCCESS) {
             throw BrokerFailure("Cannot use the MQTT broker " + brokerAddressText(login.address) +
-                                    " (" + call + ": " + mosquitto_strerror(rc) + ")",
+                                    " (" + call + ": " + library.mosquitto_strerror(rc) + ")",
                                 call);
         }
     };
-    r.client.reset(mosquitto_new(login.clientId.c_str(), true, &r));
+    r.client.reset(library.mosquitto_new(login.clientId.c_str(), true, &r));
     if (r.client == nullptr) {
         check(errno == ENOMEM ? MOSQ_ERR_NOMEM : MOSQ_ERR_INVAL, "mosquitto_new");
     }
     mosquitto* client = r.client.get();
-    check(mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
+    check(library.mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
           "mosquitto_int_option");
     // Publications are handed over from another thread: the library wakes its loop for them.
-    check(mosquitto_threaded_set(client, true), "mosquitto_threaded_set");
+    check(library.mosquitto_threaded_set(client, true), "mosquitto_threaded_set");
     if (!login.address.user.empty()) {
-        check(mosquitto_username_pw_set(client, login.address.user.c_str(),
-                                        login.password.empty() ? nullptr : login.password.c_str()),
+        check(library.mosquitto_username_pw_set(
+                  client, login.address.user.c_str(),
+                  login.password.empty() ? nullptr : login.password.c_str()),
               "mosquitto_username_pw_set");
     }
-    check(mosquitto_will_set(client, login.willTopic.c_str(),
-                             static_cast<int>(login.willPayload.size()), login.willPayload.data(),
-                             1, true),
+    check(library.mosquitto_will_set(client, login.willTopic.c_str(),
+                                     static_cast<int>(login.willPayload.size()),
+                                     login.willPayload.data(), 1, true),
           "mosquitto_will_set");
     if (login.address.tls) {
         const std::string& folder = login.certificateFolder;
-        check(folder.empty()
-                  ? MOSQ_ERR_NOT_SUPPORTED
-                  : mosquitto_tls_set(client, nullptr, folder.c_str(), nullptr, nullptr, nullptr),
+        check(folder.empty() ? MOSQ_ERR_NOT_SUPPORTED
+                             : library.mosquitto_tls_set(client, nullptr, folder.c_str(), nullptr,
+                                                         nullptr, nullptr),
               "mosquitto_tls_set");
     }
-    mosquitto_connect_callback_set(client, [](mosquitto* c, void* data, int rc) {
+    library.mosquitto_connect_callback_set(client, [](mosquitto* c, void* data, int rc) {
         Running& self = *static_cast<Running*>(data);
         if (rc != 0) {
-            self.events.refused(mosquitto_connack_string(rc));
+            self.events.refused(self.library.mosquitto_connack_string(rc));
             return;
         }
         self.retry = std::chrono::milliseconds(0);
         for (const std::string& topic : self.login.subscriptions) {
-            mosquitto_subscribe(c, nullptr, topic.c_str(), 1);
+            self.library.mosquitto_subscribe(c, nullptr, topic.c_str(), 1);
         }
         self.events.connected();
     });
-    mosquitto_publish_callback_set(client, [](mosquitto*, void* data, int messageId) {
+    library.mosquitto_publish_callback_set(client, [](mosquitto*, void* data, int messageId) {
         static_cast<Running*>(data)->events.delivered(messageId);
     });
-    mosquitto_message_callback_set(
+    library.mosquitto_message_callback_set(
         client, [](mosquitto*, void* data, const mosquitto_message* message) {
             const std::string_view payload(static_cast<const char*>(message->payload),
                                            static_cast<std::size_t>(message->payloadlen));
@@ -119,12 +128,12 @@ BrokerSession::~BrokerSession() {
 
 void BrokerSession::Running::run() {
     while (!stopDue()) {
-        int rc = mosquitto_connect_async(client.get(), login.address.host.c_str(),
-                                         login.address.port, login.keepAliveSeconds);
+        int rc = library.mosquitto_connect_async(client.get(), login.address.host.c_str(),
+                                                 login.address.port, login.keepAliveSeconds);
         int savedErrno = errno;
         const char* call = "mosquitto_connect_async";
         while (rc == MOSQ_ERR_SUCCESS && !stopDue()) {
-            rc = mosquitto_loop(client.get(), kTurnMilliseconds, 1);
+            rc = library.mosquitto_loop(client.get(), kTurnMilliseconds, 1);
             savedErrno = errno;
             call = "mosquitto_loop";
         }
@@ -134,7 +143,7 @@ void BrokerSession::Running::run() {
         // A refusal was told when the broker answered.
         events.disconnected(rc == MOSQ_ERR_CONN_REFUSED
                                 ? std::string()
-                                : std::string(call) + ": " + errorText(rc, savedErrno));
+                                : std::string(call) + ": " + errorText(library, rc, savedErrno));
         waitBeforeRetry();
     }
 }
@@ -152,15 +161,16 @@ bool BrokerSession::Running::stopDue() {
     }
     // Once asked to stop, the connection runs on until the goodbye has gone out (the library
     // then reports no connection) or the wait is over.
-    return mosquitto_want_write(client.get()) == false ||
+    return library.mosquitto_want_write(client.get()) == false ||
            std::chrono::steady_clock::now() >= stopDeadline;
 }
 
 std::optional<int> BrokerSession::publish(const std::string& topic, std::string_view payload,
                                           bool retain) {
     int messageId = 0;
-    const int rc = mosquitto_publish(running_->client.get(), &messageId, topic.c_str(),
-                                     static_cast<int>(payload.size()), payload.data(), 1, retain);
+    const int rc = running_->library.mosquitto_publish(
+        running_->client.get(), &messageId, topic.c_str(), static_cast<int>(payload.size()),
+        payload.data(), 1, retain);
     // Without a connection the library keeps the message for the next one.
     if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
         return std::nullopt;
@@ -179,7 +189,7 @@ void BrokerSession::finish(std::chrono::milliseconds wait) {
         const std::lock_guard lock(r.mutex);
         r.stopping = true;
         r.stopDeadline = std::chrono::steady_clock::now() + wait;
-        mosquitto_disconnect(r.client.get());
+        r.library.mosquitto_disconnect(r.client.get());
     }
     r.stopAsked.notify_all();
     r.thread.join();

@@ -23,19 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "base/failure.h"
 #include "broker/broker_address.h"
+#include "broker/broker_failure.h"
 
 struct mosquitto;
 
 namespace tolvek {
-
-// "Cannot use the MQTT broker mqtt://... (mosquitto_tls_set: This feature is not supported.)"
-class BrokerFailure : public Failure {
-  public:
-    BrokerFailure(std::string message, std::string call)
-        : Failure("EBrokerError", std::move(message), std::move(call)) {}
-};
 
 struct BrokerLogin {
     BrokerAddress address;
@@ -66,8 +59,10 @@ class BrokerEvents {
 
 class BrokerSession {
   public:
-    // Sets the client up and starts its thread; a BrokerFailure names the call that refused
-    // the setting (mqtts:// where the library has no TLS, say). `events` outlives the session.
+    // Loads the library (broker/mosquitto_library.h) at the first session, sets the client up
+    // and starts its thread; a BrokerFailure names the call that failed (dlopen where the
+    // library is missing, mosquitto_tls_set for mqtts:// where it has no TLS, say). `events`
+    // outlives the session.
     BrokerSession(const BrokerLogin& login, BrokerEvents& events);
     // finish() with no wait, unless it ran.
     ~BrokerSession();

@@ -41,7 +41,7 @@ grep -v '^running with root privileges' "$scratch/lintian.log" || true
 echo "== control fields"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 libmosquitto1; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 # The running copy is raised through the OS layer's own socket, not Qt Network.
