@@ -110,7 +110,7 @@ std::string brokerAddressText(const BrokerAddress& address) {
     } else {
         text += address.host;
     }
-    text += ":" + std::to_string(address.port) + "/" + address.prefix;
+    text.append(":").append(std::to_string(address.port)).append("/").append(address.prefix);
     return text;
 }
 
