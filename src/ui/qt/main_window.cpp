@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,13 +33,21 @@ std::string toMemoBytes(const QString& text) {
     return bytesOf(withBreaks);
 }
 
-// The installed theme's "tolvek1s", or else the same picture compiled in (src/icon/).
+// The installed theme's "tolvek1s", or else the same picture compiled in (src/icon/). The
+// compiled-in pictures are read by Qt's own PNG reader alone: an image reader left to detect
+// the format asks every image plugin first, which loads them all (and libjpeg) into every
+// start.
 QIcon programIcon() {
     static const bool registered = (registerProgramIcon(), true);
     (void)registered;
     QIcon compiledIn;
     for (const int size : {16, 32, 48}) {
-        compiledIn.addFile(QStringLiteral(":/icon/tolvek1s-%1.png").arg(size), QSize(size, size));
+        QImageReader reader(QStringLiteral(":/icon/tolvek1s-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage picture = reader.read();
+        if (!picture.isNull()) {
+            compiledIn.addPixmap(QPixmap::fromImage(picture));
+        }
     }
     return QIcon::fromTheme(QStringLiteral("tolvek1s"), compiledIn);
 }
