@@ -137,10 +137,11 @@ void HttpConnection::send(std::shared_ptr<const std::string> bytes) {
 void HttpConnection::writeNext() {
     writing_ = true;
     setDeadline(server_.limits().writeTimeout);
+    // The handler holds the text being sent: close() empties the queue while the send may
+    // still be under way, and the system may read the buffer until the handler runs.
     boost::asio::async_write(socket_, boost::asio::buffer(*queue_.front()),
-                             [self = shared_from_this()](const error_code& error, std::size_t) {
-                                 self->written(error);
-                             });
+                             [self = shared_from_this(), sending = queue_.front()](
+                                 const error_code& error, std::size_t) { self->written(error); });
 }
 
 void HttpConnection::written(const error_code& error) {

@@ -110,8 +110,9 @@ TEST(WeightService, PublicationsInQuickSuccessionGetAnEventEach) {
         << eventData(stream->received()).size();
     const auto data = eventData(stream->received());
     for (int i = 1; i <= 50; ++i) {
-        EXPECT_EQ(jsonField(data[i], "text"),
-                  std::string("\"") + std::to_string(100000 + i) + "\"");
+        const std::string quoted =
+            std::string("\"").append(std::to_string(100000 + i)).append("\"");
+        EXPECT_EQ(jsonField(data[i], "text"), quoted);
     }
 }
 
