@@ -2,12 +2,15 @@
 // How the window layer learns that the scale port has bytes to read: the port tells it when
 // a device opens (the handle the system signals on an arrival) and before it closes, so that
 // the window layer waits on exactly the open device's handle and on nothing else.
-
 //
-// After each arrival is handled the watch rests for kArrivalRest before it waits on the
-// handle again: a line streaming without pause then wakes the program at most about
-// 1 s / kArrivalRest times a second, whatever its rate, and each wake-up reads all that came
-// meanwhile. A frame after a quiet spell is still handled at once.
+// After each arrival is handled the watch rests for kArrivalRest. At the rest's end it looks
+// whether the handle is signalled: if so it handles the arrival at once and rests again; if
+// not it rests again, and only after kQuietRestsBeforeWaiting rests in a row with nothing
+// come does it wait on the handle. A line streaming without pause then wakes the program at
+// most about 1 s / kArrivalRest times a second, whatever its rate, each wake-up reading all
+// that came meanwhile; a scale sending a frame a little less often than the rest costs one
+// wake-up a frame, not two (the rest's end and the frame). A frame after a quiet spell is
+// handled at once.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +18,7 @@
 namespace tolvek {
 
 inline constexpr std::chrono::milliseconds kArrivalRest{20};
+inline constexpr int kQuietRestsBeforeWaiting = 2;
 
 class ArrivalWatch {
   public:

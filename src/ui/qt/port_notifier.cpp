@@ -1,5 +1,7 @@
 #include "ui/qt/port_notifier.h"
 
+#include <poll.h>
+
 #include <utility>
 
 namespace tolvek {
@@ -8,11 +10,7 @@ PortNotifier::PortNotifier(std::function<void()> onArrival) : onArrival_(std::mo
     rest_.setSingleShot(true);
     rest_.setTimerType(Qt::PreciseTimer);
     rest_.setInterval(kArrivalRest);
-    QObject::connect(&rest_, &QTimer::timeout, &owner_, [this] {
-        if (notifier_ != nullptr) {
-            notifier_->setEnabled(true);
-        }
-    });
+    QObject::connect(&rest_, &QTimer::timeout, &owner_, [this] { restOver(); });
 }
 
 PortNotifier::~PortNotifier() {
@@ -28,6 +26,7 @@ void PortNotifier::watch(std::intptr_t handle) {
 
 void PortNotifier::unwatch() {
     rest_.stop();
+    quietRests_ = 0;
     if (notifier_ == nullptr) {
         return;
     }
@@ -42,8 +41,29 @@ void PortNotifier::arrived() {
     if (notifier_ == nullptr || !notifier_->isEnabled()) {
         return;  // an activation posted before the rest began
     }
-    const std::uint64_t watching = watches_;
     notifier_->setEnabled(false);
+    handleArrival();
+}
+
+void PortNotifier::restOver() {
+    if (notifier_ == nullptr) {
+        return;
+    }
+    // Bytes, or the line's end, waiting on the descriptor: handled now, without a wait.
+    pollfd waiting{static_cast<int>(notifier_->socket()), POLLIN, 0};
+    if (::poll(&waiting, 1, 0) > 0) {
+        quietRests_ = 0;
+        handleArrival();
+    } else if (++quietRests_ < kQuietRestsBeforeWaiting) {
+        rest_.start();
+    } else {
+        quietRests_ = 0;
+        notifier_->setEnabled(true);
+    }
+}
+
+void PortNotifier::handleArrival() {
+    const std::uint64_t watching = watches_;
     onArrival_();
     if (watches_ == watching) {  // the handler neither closed nor reopened the port
         rest_.start();

@@ -5,8 +5,9 @@
 // It may go from within its own signal (a read that found the device gone): it is disabled at
 // once and deleted once control is back in the event loop.
 //
-// The notifier is disabled while an arrival is handled and for kArrivalRest after it
-// (a precise single-shot timer), so a streaming line costs a bounded number of wake-ups.
+// The notifier is disabled while an arrival is handled and while the watch rests after it (a
+// precise single-shot timer; scale/arrival_watch.h says how the rests go), so a streaming
+// line costs a bounded number of wake-ups.
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -35,11 +36,14 @@ class PortNotifier : public ArrivalWatch {
 
   private:
     void arrived();
+    void restOver();
+    void handleArrival();
 
     std::function<void()> onArrival_;
     QObject owner_;  // parent of the notifiers, so that one left for deletion goes with it
     QSocketNotifier* notifier_ = nullptr;
     QTimer rest_;
+    int quietRests_ = 0;         // rests in a row that ended with nothing come
     std::uint64_t watches_ = 0;  // counts watch/unwatch: tells whether a handler changed it
 };
 

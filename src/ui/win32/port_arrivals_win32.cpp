@@ -38,6 +38,7 @@ void PortArrivals::watch(std::intptr_t handle) {
 
 void PortArrivals::unwatch() {
     ::KillTimer(window_.get(), kRestTimer);
+    quietRests_ = 0;
     unregisterWait();
     event_ = nullptr;
 }
@@ -64,31 +65,47 @@ void PortArrivals::unregisterWait() noexcept {
 LRESULT PortArrivals::handleMessage(HWND window, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept {
     if (message == kPortArrivalMessage) {
-        arrived();
+        // The wait that posted this has fired.
+        unregisterWait();
+        handleArrival();
         return 0;
     }
     if (message == WM_TIMER && wParam == kRestTimer) {
         ::KillTimer(window, kRestTimer);
-        waitAgain();
+        restOver();
         return 0;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The wait that posted the arrival has fired; the handler reads and asks the device for the
-// next arrival, which resets the event, and the event is waited on again once the rest is
-// over. Without a timer the wait is registered again at once.
-void PortArrivals::arrived() {
-    unregisterWait();
+// The handler reads and asks the device for the next arrival, which resets the event; the
+// watch then rests. Without a timer the wait is registered again at once.
+void PortArrivals::handleArrival() {
     onArrival_();
     if (event_ == nullptr || wait_ != nullptr) {
         return;  // the handler closed the port, or reopened it and registered its wait
     }
-    if (::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()), nullptr) !=
+    if (::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()), nullptr) ==
         0) {
+        waitAgain();
+    }
+}
+
+void PortArrivals::restOver() {
+    if (event_ == nullptr) {
         return;
     }
-    waitAgain();
+    if (::WaitForSingleObject(event_, 0) == WAIT_OBJECT_0) {
+        quietRests_ = 0;  // an arrival came during the rest: handled now, without a wait
+        handleArrival();
+    } else if (++quietRests_ < kQuietRestsBeforeWaiting &&
+               ::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()),
+                          nullptr) != 0) {
+        // Rests once more.
+    } else {
+        quietRests_ = 0;
+        waitAgain();
+    }
 }
 
 void PortArrivals::waitAgain() noexcept {

@@ -8,9 +8,9 @@
 // (RegisterWaitForSingleObject, once per arrival), whose callback only posts the pump's
 // message-only window a private message; any message loop, the boxes' included, dispatches
 // it and the arrival is handled on the window thread. The wait is registered when a device
-// opens (watch), again kArrivalRest after each arrival is handled (a timer of the pump's
-// window, which the boxes' loops dispatch too), and unregistered, waiting for a callback
-// under way, before the device closes (unwatch).
+// opens (watch), again once the rests after an arrival are over (a timer of the pump's
+// window, which the boxes' loops dispatch too; scale/arrival_watch.h says how the rests go),
+// and unregistered, waiting for a callback under way, before the device closes (unwatch).
 
 #include <functional>
 
@@ -41,7 +41,8 @@ class PortArrivals : public ArrivalWatch {
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
   private:
-    void arrived();
+    void handleArrival();
+    void restOver();
     void waitAgain() noexcept;
     void registerWait();
     void unregisterWait() noexcept;
@@ -50,6 +51,7 @@ class PortArrivals : public ArrivalWatch {
     UniqueWindow window_;
     HANDLE event_ = nullptr;  // the open device's, not owned
     HANDLE wait_ = nullptr;   // the registered wait, if any
+    int quietRests_ = 0;      // rests in a row that ended with nothing come
 };
 
 }  // namespace tolvek
