@@ -1,6 +1,6 @@
 // The wake-up floor of live mode: no window, no event loop, only what the kernel does for a
-// reader woken by a streaming line. Waits until the device is readable, reads all it holds,
-// rests for live mode's rest, and again, until killed. Its CPU time beside the program's shows
+// reader woken by a streaming line. Reads all the device holds, rests as live mode does
+// (scale/arrival_watch.h), and again, until killed. Its CPU time beside the program's shows
 // what the wake-ups themselves cost on this machine.
 //
 //   wake_floor DEVICE
@@ -32,13 +32,19 @@ int main(int argc, char** argv) {
         ::tcsetattr(device, TCSANOW, &line);
     }
     std::array<char, 4096> buffer{};
+    int quietRests = 0;
     while (true) {
+        // As live mode: after a rest, what has come is read at once; after
+        // kQuietRestsBeforeWaiting rests with nothing, the reader waits on the line.
         pollfd watched{device, POLLIN, 0};
-        if (::poll(&watched, 1, -1) < 0) {
-            continue;
-        }
-        while (::read(device, buffer.data(), buffer.size()) ==
-               static_cast<ssize_t>(buffer.size())) {
+        const bool waitOnLine = quietRests >= tolvek::kQuietRestsBeforeWaiting;
+        if (::poll(&watched, 1, waitOnLine ? -1 : 0) > 0) {
+            quietRests = 0;
+            while (::read(device, buffer.data(), buffer.size()) ==
+                   static_cast<ssize_t>(buffer.size())) {
+            }
+        } else {
+            ++quietRests;
         }
         std::this_thread::sleep_for(tolvek::kArrivalRest);
     }
