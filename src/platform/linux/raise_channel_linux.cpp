@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "platform/posix/poll_until_posix.h"
 
 namespace tolvek {
 namespace {
@@ -60,24 +61,9 @@ bool peerIsThisUser(int socket) {
            length == sizeof peer && peer.uid == ::getuid();
 }
 
-// Milliseconds left until `end` for poll, rounded up; 0 once it has passed.
-int millisecondsUntil(Clock::time_point end) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
 // Waits until `socket` is ready for `events` or `end` has passed; false for the latter.
 bool waitFor(int socket, short events, Clock::time_point end) {
-    while (true) {
-        pollfd watched{socket, events, 0};
-        const int ready = ::poll(&watched, 1, millisecondsUntil(end));
-        if (ready > 0) {
-            return true;
-        }
-        if (ready == 0 || errno != EINTR) {
-            return false;
-        }
-    }
+    return pollUntil(socket, events, end) > 0;
 }
 
 bool sendWithin(int socket, std::string_view bytes, Clock::time_point end) {

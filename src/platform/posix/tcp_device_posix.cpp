@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/posix/poll_until_posix.h"
 #include "platform/posix/unique_fd_posix.h"
 #include "scale/network_address.h"
 
@@ -119,24 +120,16 @@ Attempt connectTo(const addrinfo& address, Clock::time_point deadline) {
         attempt.call = "connect";
         return attempt;
     }
-    pollfd watch{attempt.fd.get(), POLLOUT, 0};
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left, 0)));
-        if (ready > 0) {
-            break;
-        }
-        if (ready == 0) {
-            attempt.error = ETIMEDOUT;
-            attempt.call = "connect";
-            return attempt;
-        }
-        if (errno != EINTR) {
-            attempt.error = errno;
-            attempt.call = "poll";
-            return attempt;
-        }
+    const int ready = pollUntil(attempt.fd.get(), POLLOUT, deadline);
+    if (ready == 0) {
+        attempt.error = ETIMEDOUT;
+        attempt.call = "connect";
+        return attempt;
+    }
+    if (ready < 0) {
+        attempt.error = errno;
+        attempt.call = "poll";
+        return attempt;
     }
     int outcome = 0;
     socklen_t size = sizeof(outcome);

@@ -85,8 +85,7 @@ void PortArrivals::handleArrival() {
     if (event_ == nullptr || wait_ != nullptr) {
         return;  // the handler closed the port, or reopened it and registered its wait
     }
-    if (::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()), nullptr) ==
-        0) {
+    if (!rest()) {
         waitAgain();
     }
 }
@@ -98,14 +97,17 @@ void PortArrivals::restOver() {
     if (::WaitForSingleObject(event_, 0) == WAIT_OBJECT_0) {
         quietRests_ = 0;  // an arrival came during the rest: handled now, without a wait
         handleArrival();
-    } else if (++quietRests_ < kQuietRestsBeforeWaiting &&
-               ::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()),
-                          nullptr) != 0) {
+    } else if (++quietRests_ < kQuietRestsBeforeWaiting && rest()) {
         // Rests once more.
     } else {
         quietRests_ = 0;
         waitAgain();
     }
+}
+
+bool PortArrivals::rest() {
+    return ::SetTimer(window_.get(), kRestTimer, static_cast<UINT>(kArrivalRest.count()),
+                      nullptr) != 0;
 }
 
 void PortArrivals::waitAgain() noexcept {

@@ -43,6 +43,7 @@ class PortArrivals : public ArrivalWatch {
   private:
     void handleArrival();
     void restOver();
+    bool rest();  // starts the rest's timer; false when the system has none to give
     void waitAgain() noexcept;
     void registerWait();
     void unregisterWait() noexcept;
