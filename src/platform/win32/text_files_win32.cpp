@@ -1,25 +1,33 @@
 // Text files on Windows.
 //
-// The weight file is replaced through a temporary file in the same folder that MoveFileExA
-// moves over it: the move swaps the name in one step, so a reader that opens the file at any
-// moment finds the old content or the new one, and the name never disappears (ReplaceFile
-// leaves the name missing for a moment under Wine). A failed write leaves the old file in
-// place. The temporary file is removed on every failure path.
+// The weight file is replaced through a temporary file in the same folder. An existing file is
+// replaced by ReplaceFileA, which gives the new file the old one's access rules, owner,
+// integrity label and attributes: a save by an administrator leaves the file as writable for
+// every user as the setup made it (a plain move would install the administrator's new file
+// with its own rules and a high integrity label, which no normal user may write). Where
+// ReplaceFileA fails in a way a move can still mend (the old file gone meanwhile, the new one
+// left under its temporary name, the old one not removable), MoveFileExA puts the new file in
+// place, as it does for a file that did not exist. The old file's access rules are copied onto
+// the temporary file first, so that the move keeps them too (and Wine, whose ReplaceFile
+// keeps none, shows them kept). Windows swaps the name in one step; Wine's ReplaceFile leaves
+// the name missing for a moment. A failed write leaves the old file in place. The temporary
+// file is removed on every failure path.
 //
 // Where the folder refuses the temporary file but the file itself may be written (the root of
 // drive C for a normal user, with the weight file made writable for every user), the content
 // is written in place: the new bytes from the start, then the end of the file set after them,
-// so that a reader never finds the file empty. The file is held unshared meanwhile.
+// so that a reader never finds the file empty. The file is opened sharing nothing meanwhile,
+// so no reader has it open while it holds part of one text and part of another.
 //
-// Another program that holds a file for a moment is waited out for a few tens of milliseconds
-// (text_files_win32.h) before the save or the read fails.
+// Another program that holds a file for a moment is waited out (busy_file_wait_win32.h)
+// before the save or the read fails.
 //
-// Windows refuses to move a file over a read-only one, Wine does not: the attributes are
-// checked first, so both refuse it alike. Windows error numbers are the input/output codes
-// as they are (2 not found, 3 bad path, 4 too many files, 5 access denied, 32 sharing).
+// Windows refuses to replace a read-only file, Wine does not: the attributes are checked
+// first, so both refuse it alike. Windows error numbers are the input/output codes as they
+// are (2 not found, 3 bad path, 4 too many files, 5 access denied, 32 sharing).
 //
 // No flush to the disk: the guarantee that matters is what concurrent readers see, which the
-// move gives by itself. A flush once a second would stall the window on slow storage, and
+// swap gives by itself. A flush once a second would stall the window on slow storage, and
 // after a power loss the next cycle republishes the weight within a second anyway.
 
 #include "platform/win32/text_files_win32.h"
@@ -33,6 +41,8 @@
 #include "base/failure.h"
 #include "base/file_names.h"
 #include "platform/text_files.h"
+#include "platform/win32/access_rules_win32.h"
+#include "platform/win32/busy_file_wait_win32.h"
 #include "platform/win32/full_path_win32.h"
 #include "platform/win32/system_error_text_win32.h"
 #include "platform/win32/unique_handle_win32.h"
@@ -77,24 +87,10 @@ bool replacementHeldByAnother(DWORD error) {
     return heldByAnother(error) || error == ERROR_ACCESS_DENIED;
 }
 
-// Runs `attempt` (it returns 0 or the error it met) again while the error is one that
-// `held` counts as another program holding the file, until `wait.budget` has passed since
-// the first try. Returns the last outcome.
-template <typename Attempt>
-DWORD whileHeld(const BusyFileWait& wait, bool (*held)(DWORD), Attempt attempt) {
-    const auto deadline = std::chrono::steady_clock::now() + wait.budget;
-    for (;;) {
-        const DWORD error = attempt();
-        if (!held(error) || std::chrono::steady_clock::now() >= deadline) {
-            return error;
-        }
-        ::Sleep(static_cast<DWORD>(wait.pause.count()));
-    }
-}
-
-// A temporary file beside the target, created exclusively and unshared with plain attributes,
-// which the target takes over when it is moved there. Removed on destruction unless kept.
-// Its name is built in `name`, whose storage the caller reuses from save to save.
+// A temporary file beside the target, created exclusively and unshared with plain attributes
+// (and open for setting its access rules), which the target takes over when it is swapped in.
+// Removed on destruction unless kept. Its name is built in `name`, whose storage the caller reuses
+// from save to save.
 class TemporaryFile {
   public:
     TemporaryFile(CreateFileCall createFile, const std::string& target, std::string& name)
@@ -103,8 +99,8 @@ class TemporaryFile {
         const std::size_t folderLength = whole.find_last_of("\\/:") + 1;  // 0 without a folder
         TemporaryNameBeside names(whole.substr(0, folderLength), whole.substr(folderLength), name_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            UniqueHandle file(createFile(names.next().c_str(), GENERIC_WRITE, 0, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            UniqueHandle file(createFile(names.next().c_str(), GENERIC_WRITE | WRITE_DAC, 0,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file.valid()) {
                 handle_ = std::move(file);
                 created_ = true;
@@ -172,6 +168,40 @@ void replaceInPlace(CreateFileCall createFile, const BusyFileWait& wait, const s
     if (file.close() != 0) {
         throw EWriteError("CloseHandle");
     }
+}
+
+// A ReplaceFileA failure after which a move can still put the new file in place: the old file
+// is gone (removed meanwhile, or by ReplaceFileA itself before it failed), the new one is still
+// under its temporary name, or the old one could not be removed (a move may; a holder that
+// prevents both is waited out).
+bool moveMends(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// The outcome of one try at swapping the temporary file in: 0 or the error, and its call.
+struct SwapOutcome {
+    DWORD error;
+    const char* call;
+};
+
+// Puts `temporary` in the place of `target`: ReplaceFileA over an existing file (it keeps the
+// old one's rules), MoveFileExA for a new file or where ReplaceFileA's failure allows it.
+SwapOutcome swapIn(const FileCalls& calls, const std::string& temporary, const std::string& target,
+                   bool targetExists) {
+    if (targetExists) {
+        if (calls.replaceFile(target.c_str(), temporary.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            return {0, "ReplaceFileA"};
+        }
+        if (const DWORD error = ::GetLastError(); !moveMends(error)) {
+            return {error, "ReplaceFileA"};
+        }
+    }
+    if (calls.moveFile(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return {0, "MoveFileExA"};
+    }
+    return {::GetLastError(), "MoveFileExA"};
 }
 
 }  // namespace
@@ -258,39 +288,44 @@ void readFileInBlocks(const std::string& path,
     readFileInBlocksWith(kBusyFileWait, path, consume);
 }
 
-void replaceFileContentWith(CreateFileCall createFile, const BusyFileWait& wait,
+void replaceFileContentWith(const FileCalls& calls, const BusyFileWait& wait,
                             const std::string& path, std::string_view bytes) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (const DWORD refusal = replaceRefusal(attributes); refusal != 0) {
         throwCannotCreate(path, refusal, "GetFileAttributesA");
     }
+    const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
     thread_local std::string temporaryName;
-    TemporaryFile temporary(createFile, path, temporaryName);
+    TemporaryFile temporary(calls.createFile, path, temporaryName);
     if (const DWORD creationError = temporary.creationError(); creationError != 0) {
         // A folder where this user may write the file but create nothing beside it.
-        if (creationError == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES) {
-            replaceInPlace(createFile, wait, path, bytes);
+        if (creationError == ERROR_ACCESS_DENIED && targetExists) {
+            replaceInPlace(calls.createFile, wait, path, bytes);
             return;
         }
         throwCannotCreate(path, creationError, "CreateFileA");
     }
     writeBlock(temporary.handle(), bytes);
+    if (targetExists) {
+        // Where the file system keeps no rules (FAT) there are none to keep: no failure.
+        copyAccessRules(path, temporary.handle().get());
+    }
     if (temporary.handle().close() != 0) {
         throw EWriteError("CloseHandle");  // the data may not have been stored
     }
-    const DWORD moveError = whileHeld(wait, replacementHeldByAnother, [&] {
-        return ::MoveFileExA(temporary.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)
-                   ? 0
-                   : ::GetLastError();
+    SwapOutcome outcome{};
+    whileHeld(wait, replacementHeldByAnother, [&] {
+        outcome = swapIn(calls, temporary.path(), path, targetExists);
+        return outcome.error;
     });
-    if (moveError != 0) {
-        throwCannotCreate(path, moveError, "MoveFileExA");
+    if (outcome.error != 0) {
+        throwCannotCreate(path, outcome.error, outcome.call);
     }
     temporary.keep();
 }
 
 void replaceFileContent(const std::string& path, std::string_view bytes) {
-    replaceFileContentWith(&::CreateFileA, kBusyFileWait, path, bytes);
+    replaceFileContentWith(FileCalls{}, kBusyFileWait, path, bytes);
 }
 
 }  // namespace tolvek
