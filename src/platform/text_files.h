@@ -41,9 +41,11 @@ void readFileInBlocks(const std::string& path,
 // where this user may set them. A file that is read-only, or that this user may not write,
 // is refused and left untouched. Where the folder lets this user write the file but create
 // nothing beside it, the content is replaced in place: the new bytes from the start, then the
-// end set after them, so that a reader never finds the file empty (on POSIX it may find the
-// new bytes followed by the rest of longer old ones for that moment; Windows holds the file
-// unshared meanwhile).
+// end set after them, so that a reader never finds the file empty. On POSIX that is done under
+// an exclusive flock, waited for a few tens of milliseconds at most (the save then fails naming
+// flock): a reader that takes the shared lock sees the old content or the new one whole, one
+// that does not may find the new bytes followed by the rest of longer old ones for that moment.
+// Windows holds the file unshared meanwhile.
 // EFCreateError ("Cannot create file "<full path>". <system text>") when the file cannot be
 // created or replaced; EWriteError when writing fails (the previous content is kept, except
 // by a replacement in place).

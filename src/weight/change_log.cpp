@@ -81,8 +81,8 @@ void ChangeLog::append(const std::string& line) {
     if (std::find(told_.begin(), told_.end(), *failure) == told_.end()) {
         told_.push_back(*failure);
         errors_.clear();
-        errors_ << "Tolvek1s: cannot write the log " << path_ << ": " << failure->systemText
-                << std::endl;
+        errors_ << "Tolvek1s: cannot write the log " << path_ << ": " << failure->systemText << " ["
+                << failure->call << "]" << std::endl;
     }
 }
 

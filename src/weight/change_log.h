@@ -15,9 +15,9 @@
 //         ends with a blank
 // Lines end in CR LF (as RFC 4180 has it). The header line goes first when the file is new or
 // empty. A line that cannot be written is lost and publishing goes on; the failure is told on
-// the error stream as "Tolvek1s: cannot write the log <path>: <system text>", once for each
-// cause (the failed call and its error number); after a line is written again, a cause
-// that comes back is told again.
+// the error stream as "Tolvek1s: cannot write the log <path>: <system text> [<call>]", once
+// for each cause (the failed call and its error number); after a line is written again, a
+// cause that comes back is told again.
 
 #include <functional>
 #include <memory>

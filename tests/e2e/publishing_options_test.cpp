@@ -1,6 +1,9 @@
 // --stable-only, --dash-after and --log through the real program: COM1 is a pseudo-terminal
 // that the test writes as the scale, each write taken by a tick of its own.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 
 #include "e2e/e2e_run.h"
 #include "support/pty_pair.h"
+#include "support/sticky_folder.h"
 
 namespace tolvek::e2e {
 namespace {
@@ -171,10 +175,36 @@ TEST(PublishingOptions, UnwritableLogIsToldOnceAndPublishingGoesOn) {
     for (const std::string weight : {"001250", "001300", "001400"}) {
         ASSERT_TRUE(program.step("E" + weight + "\r\n", weight)) << program.log();
     }
-    const std::string told = "Tolvek1s: cannot write the log " + logPath + ": Is a directory\n";
+    const std::string told =
+        "Tolvek1s: cannot write the log " + logPath + ": Is a directory [open]\n";
     const std::string errors = program.log();
     EXPECT_NE(errors.find(told), std::string::npos) << errors;
     EXPECT_EQ(errors.find(told), errors.rfind(told)) << errors;
+    EXPECT_TRUE(program.process->running());
+}
+
+// In a folder all users share (sticky, as /tmp), nobody has planted the log's name as a link to a
+// file only root may write: the program, run as root, never writes through it. Each line is
+// refused, told once on standard error naming lstat (whose owner the rule refused), and the
+// weights go on.
+TEST(PublishingOptions, ALogLinkAnotherUserPlantedIsNotFollowed) {
+    ASSERT_EQ(::geteuid(), 0u) << "planting a link as another user needs root (CI runs as root)";
+    TempDir dir;
+    test::PtyPair pty;
+    const test::StickyFolder shared(test::kRootUser, test::kNobodyUser, test::LinkTarget::File,
+                                    "pesos.csv");
+    ::chmod(shared.target.c_str(), 0600);
+    OptionsProgram program(dir, pty, {"--log", shared.link});
+    ASSERT_TRUE(waitUntil([&] { return program.ready(); }, kFewTicks)) << program.log();
+    for (const std::string weight : {"001250", "001300"}) {
+        ASSERT_TRUE(program.step("E" + weight + "\r\n", weight)) << program.log();
+    }
+    const std::string told =
+        "Tolvek1s: cannot write the log " + shared.link + ": Permission denied [lstat]\n";
+    const std::string errors = program.log();
+    EXPECT_NE(errors.find(told), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(told), errors.rfind(told)) << errors;
+    EXPECT_EQ(readBytes(shared.target), "secret");
     EXPECT_TRUE(program.process->running());
 }
 

@@ -151,9 +151,10 @@ TEST_F(ChangeLogWrites, FailuresAreToldOncePerCause) {
     const LogWriteFailure denied{"open", 13, "Permission denied"};
     const LogWriteFailure full{"write", 28, "No space left on device"};
     const std::string deniedLine =
-        "Tolvek1s: cannot write the log /srv/balanca/pesos.csv: Permission denied\n";
+        "Tolvek1s: cannot write the log /srv/balanca/pesos.csv: Permission denied [open]\n";
     const std::string fullLine =
-        "Tolvek1s: cannot write the log /srv/balanca/pesos.csv: No space left on device\n";
+        "Tolvek1s: cannot write the log /srv/balanca/pesos.csv: No space left on device "
+        "[write]\n";
 
     failure = denied;
     log.saved('E', "000001");

@@ -1,10 +1,12 @@
 // The text files on POSIX, beyond the cases both layers share (shared/text_files_test.cpp):
 // errno's codes, permissions and owners kept, the replacement in place where the folder refuses
-// the temporary file, and symbolic links.
+// the temporary file (under an exclusive flock that readers may share), and symbolic links.
 
 #include "platform/text_files.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -139,36 +143,127 @@ TEST(TextFilesPosix, FolderThatRefusesTheTemporaryFileGetsTheContentReplacedInPl
     EXPECT_EQ(failed.report, "Stream write error");
 }
 
-// In place, a reader that keeps opening the file while it is saved again and again never finds
-// it empty: the new bytes go over the old ones before the end is cut after them.
-TEST(TextFilesPosix, InPlaceReplacementNeverShowsAnEmptyFile) {
+// The whole content of `path`, read as a reader of Peso.txt should in the folder where it is
+// written in place: under the shared flock (as `flock -s`), which the save's exclusive one
+// keeps out while it writes.
+std::string readUnderSharedLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "open failed";
+    }
+    std::string content;
+    if (::flock(fd, LOCK_SH) != 0) {
+        content = "flock failed";
+    } else {
+        char block[64];
+        ssize_t got = 0;
+        while ((got = ::read(fd, block, sizeof block)) > 0) {
+            content.append(block, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+// What readers that keep opening the file while it is saved saw.
+struct ReadTally {
+    std::atomic<long> reads{0};
+    std::atomic<long> empty{0};
+    std::atomic<long> mixed{0};  // neither of the texts saved
+
+    void count(const std::string& content, std::string_view one, std::string_view other) {
+        ++reads;
+        if (content.empty()) {
+            ++empty;
+        } else if (content != one && content != other) {
+            ++mixed;
+        }
+    }
+    std::string text() const {
+        return std::to_string(empty.load()) + " empty and " + std::to_string(mixed.load()) +
+               " mixed of " + std::to_string(reads.load());
+    }
+};
+
+// In place, readers that keep opening the file while it is saved again and again, the text
+// changing length each time, never find it empty: the new bytes go over the old ones before the
+// end is cut after them. A reader under the shared lock never finds part of one text followed
+// by the rest of the other either. One that takes no lock may, for the moment between the write
+// and the cut: how often is shown, not asserted, as it depends on the scheduler.
+TEST(TextFilesPosix, InPlaceReplacementNeverShowsAnEmptyFileNorALockingReaderAMix) {
     test::TempDir dir;
     const std::string path = weightFileOthersMayOnlyWrite(dir);
+    constexpr std::string_view kDashes = "- - - - - -";
+    constexpr std::string_view kWeight = "001250";
 
     const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
         test::becomeUnprivileged();
         std::atomic<bool> done{false};
-        std::atomic<long> reads{0};
-        std::atomic<long> emptyReads{0};
-        std::thread reader([&] {
+        ReadTally unlocked;
+        ReadTally locked;
+        std::thread plainReader([&] {
             while (!done.load()) {
-                if (test::readBytes(path).empty()) {
-                    ++emptyReads;
-                }
-                ++reads;
+                unlocked.count(test::readBytes(path), kDashes, kWeight);
+            }
+        });
+        std::thread lockingReader([&] {
+            while (!done.load()) {
+                locked.count(readUnderSharedLock(path), kDashes, kWeight);
             }
         });
         for (int save = 0; save < 20000; ++save) {
-            replaceFileContent(path, save % 2 == 0 ? "- - - - - -" : "001250");
+            replaceFileContent(path, save % 2 == 0 ? kDashes : kWeight);
         }
         done = true;
-        reader.join();
-        report = std::to_string(emptyReads.load()) + " empty of " + std::to_string(reads.load());
-        return emptyReads.load() == 0 && reads.load() > 0 ? 0 : 1;
+        plainReader.join();
+        lockingReader.join();
+        report = "without the lock " + unlocked.text() + "; under it " + locked.text();
+        const bool sound =
+            unlocked.empty.load() == 0 && locked.empty.load() == 0 && locked.mixed.load() == 0;
+        return sound && unlocked.reads.load() > 0 && locked.reads.load() > 0 ? 0 : 1;
     });
     EXPECT_EQ(outcome.exitCode, 0) << outcome.report;
-    EXPECT_EQ(test::readBytes(path), "001250");
+    std::cout << "[ reads    ] " << outcome.report << std::endl;
+    EXPECT_EQ(test::readBytes(path), kWeight);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"Peso.txt"});
+}
+
+// A reader that holds the shared lock longer than the save waits for it makes the save in
+// place fail within that bound, as a held file does on Windows, naming flock; the content is
+// left as it was, and the next save, once the lock is let go, goes through.
+TEST(TextFilesPosix, InPlaceSaveFailsNamingFlockWhileAReaderHoldsTheLock) {
+    test::TempDir dir;
+    const std::string path = weightFileOthersMayOnlyWrite(dir);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+
+    const auto saveInChild = [&](std::string_view bytes) {
+        return test::runInChild([&](std::string& report) {
+            test::becomeUnprivileged();
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                replaceFileContent(path, bytes);
+            } catch (const EFCreateError& e) {
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+                report = e.call() + ": " + e.message();
+                return waited < std::chrono::milliseconds(500) ? 0 : 2;
+            }
+            report = "saved";
+            return 1;
+        });
+    };
+    const test::ChildOutcome held = saveInChild("001260");
+    EXPECT_EQ(held.exitCode, 0) << held.report;
+    EXPECT_EQ(held.report,
+              "flock: Cannot create file \"" + path + "\". Resource temporarily unavailable");
+    EXPECT_EQ(test::readBytes(path), "001250");
+
+    ::close(reader);
+    const test::ChildOutcome released = saveInChild("001270");
+    EXPECT_EQ(released.exitCode, 1) << released.report;
+    EXPECT_EQ(test::readBytes(path), "001270");
 }
 
 // In a child: 0 with the message of the EFCreateError that refused the replacement as the

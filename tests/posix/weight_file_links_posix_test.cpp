@@ -16,6 +16,7 @@
 #include "platform/posix/regular_file_posix.h"
 #include "platform/text_files.h"
 #include "support/child_process.h"
+#include "support/sticky_folder.h"
 #include "support/temp_dir.h"
 
 namespace tolvek {
@@ -23,37 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kRoot = 0;
-constexpr uid_t kNobody = 65534;  // the user becomeUnprivileged() turns into
-constexpr uid_t kOther = 12345;
-
-// A shared folder (sticky, world-writable, as /tmp) owned by `owner` holding Peso.txt, a link
-// owned by `linkOwner` to elsewhere/weight.txt; elsewhere is writable by everyone, so that the
-// saving user could write there if the link were followed.
-struct SharedFolder {
-    test::TempDir dir;
-    std::string link;
-    std::string target;
-
-    SharedFolder(uid_t owner, uid_t linkOwner, bool targetExists) {
-        ::chmod(dir.path().c_str(), 0755);
-        fs::create_directory(dir.file("shared"));
-        fs::create_directory(dir.file("elsewhere"));
-        ::chmod(dir.file("elsewhere").c_str(), 0777);
-        ::chown(dir.file("shared").c_str(), owner, owner);
-        ::chmod(dir.file("shared").c_str(), 01777);
-        target = dir.file("elsewhere/weight.txt");
-        if (targetExists) {
-            test::writeBytes(target, "secret");
-            ::chmod(target.c_str(), 0666);
-        }
-        link = dir.file("shared/Peso.txt");
-        fs::create_symlink(target, link);
-        if (::lchown(link.c_str(), linkOwner, linkOwner) != 0) {
-            ADD_FAILURE() << "lchown " << link;
-        }
-    }
-};
+constexpr uid_t kRoot = test::kRootUser;
+constexpr uid_t kNobody = test::kNobodyUser;
+constexpr uid_t kOther = test::kOtherUser;
 
 struct LinkCase {
     const char* what;
@@ -79,7 +52,11 @@ TEST(WeightFileLinks, OnlyALinkOfTheSaverOrOfTheFolderOwnerIsFollowed) {
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SharedFolder shared(c.folderOwner, c.linkOwner, c.targetExists);
+        // Peso.txt in the shared folder, a link to a file elsewhere that the saving user could
+        // write if the link were followed.
+        const test::StickyFolder shared(
+            c.folderOwner, c.linkOwner,
+            c.targetExists ? test::LinkTarget::File : test::LinkTarget::Nothing, "Peso.txt");
         const test::ChildOutcome outcome = test::runInChild([&](std::string& report) {
             if (c.saver != kRoot) {
                 test::becomeUnprivileged();
@@ -107,11 +84,7 @@ TEST(WeightFileLinks, OnlyALinkOfTheSaverOrOfTheFolderOwnerIsFollowed) {
             }
         }
         EXPECT_EQ(shared.dir.names().size(), 2u);
-        std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(shared.dir.file("shared"))) {
-            left.push_back(entry.path().filename().string());
-        }
-        EXPECT_EQ(left, std::vector<std::string>{"Peso.txt"});
+        EXPECT_EQ(shared.sharedNames(), std::vector<std::string>{"Peso.txt"});
     }
 }
 

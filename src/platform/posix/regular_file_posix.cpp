@@ -8,11 +8,12 @@
 
 namespace tolvek {
 
-OpenedFile openRegularFile(const std::string& path, int access, LastLink lastLink) {
-    const int flags =
-        access | O_CLOEXEC | O_NONBLOCK | (lastLink == LastLink::Refuse ? O_NOFOLLOW : 0);
+OpenedFile openRegularFile(const std::string& path, int access, LastLink lastLink,
+                           mode_t creationMode) {
+    const int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                      (lastLink == LastLink::Refuse ? O_NOFOLLOW : 0);
     OpenedFile opened;
-    opened.fd = UniqueFd(::open(path.c_str(), flags));
+    opened.fd = UniqueFd(::open(path.c_str(), flags, creationMode));
     if (!opened.fd.valid()) {
         const int openError = errno;
         // ENXIO: a socket, a FIFO opened for writing without a reader, a device with nothing

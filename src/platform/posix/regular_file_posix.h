@@ -2,7 +2,8 @@
 // Opens the program's text files as regular files only. The open never blocks (a FIFO
 // without a writer, a device) and what it opened is checked with fstat before any read or
 // write: a FIFO, a device or a socket at a file's name is refused as access denied at once,
-// so that it cannot hold up a tick.
+// so that it cannot hold up a tick. A terminal at a file's name never becomes the program's
+// controlling terminal (O_NOCTTY).
 
 #include <sys/stat.h>
 
@@ -26,8 +27,10 @@ struct OpenedFile {
     const char* call = "";  // the call that failed or refused the file: "open" or "fstat"
 };
 
-// `access` is O_RDONLY or O_WRONLY; O_CLOEXEC and O_NONBLOCK are added (O_NOFOLLOW with
+// `access` is O_RDONLY or O_WRONLY, with O_APPEND and O_CREAT where wanted (a file created gets
+// `creationMode` less the umask); O_CLOEXEC, O_NOCTTY and O_NONBLOCK are added (O_NOFOLLOW with
 // LastLink::Refuse). A folder gives EISDIR.
-OpenedFile openRegularFile(const std::string& path, int access, LastLink lastLink);
+OpenedFile openRegularFile(const std::string& path, int access, LastLink lastLink,
+                           mode_t creationMode = 0);
 
 }  // namespace tolvek

@@ -6,7 +6,9 @@
 // in place. The temporary file is removed on every failure path. The new file takes the old
 // one's permission bits, and its owner and group where this user may give them. Only where
 // the folder refuses the temporary file but the file itself is writable is the content
-// replaced in place.
+// replaced in place, under an exclusive flock (exclusive_lock_posix.h): no order of writes
+// keeps a reader from seeing part of each text when the length changes, so a reader that
+// takes the shared lock (`flock -s`) sees the old text or the new one whole.
 //
 // Both files must be regular files: each is opened without blocking and checked with fstat
 // before any read or write, so a FIFO, a device or a socket at its name fails the tick at once
@@ -16,7 +18,7 @@
 // refuses it (O_NOFOLLOW), and the rename replaces it instead of following it.
 //
 // Every failure names the call that failed or whose answer refused the file (open, fstat,
-// lstat, faccessat, readlink, read, write, ftruncate, close, rename).
+// lstat, faccessat, readlink, flock, read, write, ftruncate, close, rename).
 //
 // No fsync: the guarantee that matters is what concurrent readers see, which rename gives
 // by itself. A flush to the device once a second would stall the window on slow storage,
@@ -36,6 +38,7 @@
 
 #include "base/failure.h"
 #include "base/file_names.h"
+#include "platform/posix/exclusive_lock_posix.h"
 #include "platform/posix/inout_error_code_posix.h"
 #include "platform/posix/regular_file_posix.h"
 #include "platform/posix/trusted_links_posix.h"
@@ -120,15 +123,20 @@ bool folderRefusesCreation(int error) {
 }
 
 // Replaces the content of the file itself: the new bytes from its start, then the end cut
-// after them, never emptied first, so that a reader never finds it empty (it may find the new
-// bytes followed by the rest of longer old ones for that moment). This serves only where no
-// temporary file can be made beside it.
+// after them, never emptied first, so that a reader never finds it empty. All of it under the
+// exclusive lock, taken within a bounded wait, so that a reader under the shared lock never
+// finds the new bytes followed by the rest of longer old ones; one that takes no lock may, for
+// that moment. The lock goes with the close. This serves only where no temporary file can be
+// made beside it.
 void replaceInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
     OpenedFile opened = openRegularFile(target, O_WRONLY, LastLink::Refuse);
     if (opened.error != 0) {
         throwCannotCreate(path, opened.error, opened.call);
     }
     UniqueFd& file = opened.fd;
+    if (const int lockError = lockExclusiveWithin(file.get()); lockError != 0) {
+        throwCannotCreate(path, lockError, "flock");
+    }
     if (!writeBlock(file.get(), bytes)) {
         throw EWriteError("write");
     }
