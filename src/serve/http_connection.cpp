@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "serve/http_server.h"
 #include "serve/loopback_peer.h"
 
@@ -23,6 +24,39 @@ constexpr std::size_t kMostDrainedBytes = 256 * 1024;
 
 std::string_view plain(boost::beast::string_view text) {
     return {text.data(), text.size()};
+}
+
+// The interim answer to a client that waits for leave to send its body.
+constexpr std::string_view kContinueText = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// What a whole header asks before its body is read: a refusal (status and reason), or an
+// interim 100 Continue first. Refused: a Transfer-Encoding whose last coding is not chunked
+// (the body's length cannot be known), an HTTP/1.1 request without Host and any request with
+// more than one, and an expectation other than 100-continue.
+struct HeaderVerdict {
+    int status = 0;
+    const char* reason = "";
+    bool continueFirst = false;
+};
+
+HeaderVerdict judgeHeader(const http::request_parser<http::string_body>& parser) {
+    const auto& request = parser.get();
+    const bool transferCoded = request.find(http::field::transfer_encoding) != request.end();
+    if (transferCoded && !parser.chunked()) {
+        return {400, "the request's transfer coding is not supported"};
+    }
+    const std::size_t hosts = request.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && request.version() >= 11)) {
+        return {400, "an HTTP/1.1 request needs exactly one Host header"};
+    }
+    const auto expect = request.find(http::field::expect);
+    if (expect == request.end() || request.version() < 11) {
+        return {};
+    }
+    if (!equalIgnoringAsciiCase(plain(expect->value()), "100-continue")) {
+        return {417, "the service meets no expectation but 100-continue"};
+    }
+    return {0, "", !parser.is_done()};
 }
 
 // A peer whose address cannot be read (it has already gone) counts as a remote one.
@@ -57,6 +91,44 @@ void HttpConnection::readRequest() {
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits().headerBytes));
     parser_->body_limit(server_.limits().bodyBytes);
     setDeadline(server_.limits().requestTimeout);
+    http::async_read_header(socket_, buffer_, *parser_,
+                            [self = shared_from_this()](const error_code& error, std::size_t) {
+                                self->headerRead(error);
+                            });
+}
+
+// The header is whole: its framing is checked before any body is read, and a client that
+// waits for leave to send its body gets it.
+void HttpConnection::headerRead(const error_code& error) {
+    if (closed_) {
+        return;
+    }
+    if (error) {
+        requestRead(error);
+        return;
+    }
+    const HeaderVerdict verdict = judgeHeader(*parser_);
+    if (verdict.status != 0) {
+        clearDeadline();
+        answer(errorReply(verdict.status, verdict.reason), false, false);
+        return;
+    }
+    if (verdict.continueFirst) {
+        boost::asio::async_write(
+            socket_, boost::asio::buffer(kContinueText),
+            [self = shared_from_this()](const error_code& written, std::size_t) {
+                if (written) {
+                    self->close();
+                } else if (!self->closed_) {
+                    self->readBody();
+                }
+            });
+        return;
+    }
+    readBody();
+}
+
+void HttpConnection::readBody() {
     http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](const error_code& error, std::size_t) {
                          self->requestRead(error);

@@ -4,7 +4,10 @@
 // It reads one request at a time (Beast's parser, held to the header and body limits and to
 // the request deadline), answers it and reads the next, until the client or an error ends it.
 // A malformed request gets 400, an oversized header 431, an oversized body 413; then the
-// connection closes, after a short drain so that the answer reaches the client. GET /events
+// connection closes, after a short drain so that the answer reaches the client. The header is
+// judged before the body is read: a transfer coding other than chunked and a missing or
+// repeated Host get 400, an expectation other than 100-continue 417, and 100-continue gets
+// "100 Continue" before the body is read. GET /events
 // turns it into an event stream: from then on it only sends, and watches for the client's close.
 // Each request is routed knowing whether the peer is on the loopback (loopback_peer.h).
 //
@@ -47,6 +50,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     enum class AfterWrite { ReadNext, Close, Stream };
 
     void readRequest();
+    void headerRead(const boost::system::error_code& error);
+    void readBody();
     void requestRead(const boost::system::error_code& error);
     void answer(HttpReply reply, bool head, bool keepAlive);
     void writeNext();

@@ -24,6 +24,8 @@ std::string_view reasonPhrase(int status) {
             return "Conflict";
         case 413:
             return "Content Too Large";
+        case 417:
+            return "Expectation Failed";
         case 431:
             return "Request Header Fields Too Large";
         case 503:

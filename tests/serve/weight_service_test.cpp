@@ -140,6 +140,14 @@ TEST(WeightService, BadRequestsGetTheirStatusAndAShortBody) {
          413},
         {"a header too large",
          "GET /weight HTTP/1.1\r\n" + host + "X-Big: " + std::string(4000, 'x') + "\r\n\r\n", 431},
+        {"a transfer coding other than chunked",
+         "GET /weight HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n", 400},
+        {"chunked not the last coding",
+         "GET /weight HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400},
+        {"HTTP/1.1 without Host", "GET /weight HTTP/1.1\r\n\r\n", 400},
+        {"two Host headers", "GET /weight HTTP/1.1\r\n" + host + host + "\r\n", 400},
+        {"an expectation other than 100-continue",
+         "GET /weight HTTP/1.1\r\n" + host + "Expect: a-miracle\r\n\r\n", 417},
     };
     for (const auto& row : rows) {
         HttpClient client(service.port());
@@ -148,10 +156,37 @@ TEST(WeightService, BadRequestsGetTheirStatusAndAShortBody) {
         EXPECT_EQ(response.status, row.status) << row.what << "\n" << client.received();
         EXPECT_TRUE(response.body.starts_with(std::to_string(row.status) + " ")) << row.what;
         EXPECT_LT(response.body.size(), 200u) << row.what;
+        // Only a refused route keeps the connection: after a broken request nothing is trusted.
+        if (row.status != 404 && row.status != 405) {
+            EXPECT_TRUE(client.closedWithin(5s)) << row.what;
+        }
     }
     // The service serves on after all of them.
     EXPECT_EQ(httpGet(service.port(), "/weight").status, 200);
     EXPECT_TRUE(waitUntil([&] { return service.openConnections() == 0; }));
+}
+
+TEST(WeightService, AClientThatExpectsContinueGetsItBeforeSendingItsBody) {
+    WeightService service(settingsWith());
+    const std::string head = "POST /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n";
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const auto answered = [](const std::string& bytes) {
+        return bytes.find("HTTP/1.1 405") != std::string::npos && bytes.ends_with("\n");
+    };
+
+    HttpClient waiting(service.port());
+    waiting.send(head + "Content-Length: 2\r\n\r\n");
+    ASSERT_TRUE(waiting.readUntil([&](const std::string& bytes) { return bytes == interim; }, 5s))
+        << waiting.received();
+    waiting.send("{}");
+    EXPECT_TRUE(waiting.readUntil(answered, 5s)) << waiting.received();
+    EXPECT_TRUE(waiting.received().starts_with(interim));
+
+    // Without a body there is nothing to wait for: the answer comes at once.
+    HttpClient bodiless(service.port());
+    bodiless.send(head + "Content-Length: 0\r\n\r\n");
+    EXPECT_TRUE(bodiless.readUntil(answered, 5s)) << bodiless.received();
+    EXPECT_TRUE(bodiless.received().starts_with("HTTP/1.1 405")) << bodiless.received();
 }
 
 TEST(WeightService, KeepAliveServesSeveralRequestsOnOneConnection) {
