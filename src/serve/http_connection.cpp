@@ -1,14 +1,15 @@
 #include "serve/http_connection.h"
 
-#include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "base/ascii_case.h"
+#include "serve/connection_system.h"
 #include "serve/http_server.h"
 #include "serve/loopback_peer.h"
 
@@ -73,17 +74,12 @@ HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer& 
       server_(server),
       peerLoopback_(peerOnLoopback(socket_)),
       timer_(socket_.get_executor()),
-      buffer_(server.limits().headerBytes + server.limits().bodyBytes + 4096) {}
+      buffer_(server.limits().headerBytes + server.limits().bodyBytes + 4096) {
+    prepareConnectionSocket(socket_);
+}
 
 void HttpConnection::start() {
     readRequest();
-}
-
-void HttpConnection::refuse() {
-    HttpReply reply = errorReply(503, "too many open connections; try again shortly");
-    reply.add("Retry-After", "5");
-    reply.close = true;
-    answer(std::move(reply), false, false);
 }
 
 void HttpConnection::readRequest() {
@@ -91,8 +87,10 @@ void HttpConnection::readRequest() {
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits().headerBytes));
     parser_->body_limit(server_.limits().bodyBytes);
     setDeadline(server_.limits().requestTimeout);
+    awaitTicket_ = server_.awaitingRequest(this);
     http::async_read_header(socket_, buffer_, *parser_,
                             [self = shared_from_this()](const error_code& error, std::size_t) {
+                                self->leaveAwaiting();
                                 self->headerRead(error);
                             });
 }
@@ -133,6 +131,16 @@ void HttpConnection::readBody() {
                      [self = shared_from_this()](const error_code& error, std::size_t) {
                          self->requestRead(error);
                      });
+}
+
+void HttpConnection::leaveAwaiting() {
+    if (awaitTicket_ != 0) {
+        server_.requestEnded(std::exchange(awaitTicket_, 0));
+    }
+}
+
+bool HttpConnection::headerArrived() const {
+    return parser_ && parser_->is_header_done();
 }
 
 void HttpConnection::requestRead(const error_code& error) {
@@ -195,7 +203,8 @@ void HttpConnection::send(std::shared_ptr<const std::string> bytes) {
     if (closed_) {
         return;
     }
-    if (queuedBytes_ + bytes->size() > server_.limits().writeBufferBytes && !queue_.empty()) {
+    const std::size_t waiting = unsentTotal();
+    if (waiting > 0 && waiting + bytes->size() > server_.limits().writeBufferBytes) {
         close();  // the client does not read what it gets: dropped, not buffered
         return;
     }
@@ -211,12 +220,14 @@ void HttpConnection::writeNext() {
     setDeadline(server_.limits().writeTimeout);
     // The handler holds the text being sent: close() empties the queue while the send may
     // still be under way, and the system may read the buffer until the handler runs.
-    boost::asio::async_write(socket_, boost::asio::buffer(*queue_.front()),
-                             [self = shared_from_this(), sending = queue_.front()](
-                                 const error_code& error, std::size_t) { self->written(error); });
+    // Piece by piece, so that what the system has taken is known at every step.
+    socket_.async_write_some(
+        boost::asio::buffer(*queue_.front()) + frontWritten_,
+        [self = shared_from_this(), sending = queue_.front()](
+            const error_code& error, std::size_t n) { self->written(error, n); });
 }
 
-void HttpConnection::written(const error_code& error) {
+void HttpConnection::written(const error_code& error, std::size_t n) {
     if (closed_) {
         return;
     }
@@ -224,8 +235,15 @@ void HttpConnection::written(const error_code& error) {
         close();
         return;
     }
+    handedOver_ += n;
+    frontWritten_ += n;
+    if (frontWritten_ < queue_.front()->size()) {
+        writeNext();
+        return;
+    }
     queuedBytes_ -= queue_.front()->size();
     queue_.pop_front();
+    frontWritten_ = 0;
     if (!queue_.empty()) {
         writeNext();
         return;
@@ -278,6 +296,27 @@ void HttpConnection::watchStreamClose() {
                             });
 }
 
+std::size_t HttpConnection::unsentTotal() {
+    return queuedBytes_ - frontWritten_ + unsentBytes(socket_).value_or(0);
+}
+
+// What the client has taken is what the system took from us less what it still holds; while
+// something waits, that must grow within writeTimeout.
+void HttpConnection::checkSending(std::chrono::steady_clock::time_point now) {
+    if (closed_) {
+        return;
+    }
+    const std::size_t held = unsentBytes(socket_).value_or(0);
+    const std::uint64_t delivered = handedOver_ > held ? handedOver_ - held : 0;
+    const bool waiting = !queue_.empty() || held > 0;
+    if (!waiting || delivered > mostDelivered_) {
+        mostDelivered_ = std::max(mostDelivered_, delivered);
+        lastProgress_ = now;
+    } else if (now - lastProgress_ >= server_.limits().writeTimeout) {
+        close();  // the client has stopped reading
+    }
+}
+
 void HttpConnection::setDeadline(std::chrono::milliseconds after) {
     const std::uint64_t generation = ++timerGeneration_;
     timer_.expires_after(after);
@@ -298,12 +337,14 @@ void HttpConnection::close() {
         return;
     }
     closed_ = true;
+    leaveAwaiting();
     error_code ignored;
     socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     clearDeadline();
     queue_.clear();
     queuedBytes_ = 0;
+    frontWritten_ = 0;
     server_.closed(this);
 }
 

@@ -11,9 +11,11 @@
 // turns it into an event stream: from then on it only sends, and watches for the client's close.
 // Each request is routed knowing whether the peer is on the loopback (loopback_peer.h).
 //
-// Writing is bounded: at most HttpLimits::writeBufferBytes wait to be sent, and a write must
-// finish within writeTimeout; a client that breaks either (one that stopped reading) is
-// dropped. Nothing the connection does ever waits: a slow client costs only itself.
+// Writing is bounded: at most HttpLimits::writeBufferBytes wait to be sent, counting what the
+// system still holds for the client (connection_system.h), and the client must take something
+// within writeTimeout whenever something waits for it, the system's queue included; a client
+// that breaks either (one that stopped reading) is dropped. Nothing the connection does ever
+// waits: a slow client costs only itself.
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -22,6 +24,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -40,11 +43,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     // Reads the first request.
     void start();
-    // Past the connection limit: 503, then the close.
-    void refuse();
     // An event stream's next bytes; a client that lets too much wait is dropped.
     void send(std::shared_ptr<const std::string> bytes);
     void close();
+    // Whether the header of the request being read has come whole (false between requests).
+    bool headerArrived() const;
+    // Drops the connection when something has waited for the client since writeTimeout
+    // before `now` and the client has taken none of it, or when what waits passes the bound.
+    void checkSending(std::chrono::steady_clock::time_point now);
 
   private:
     enum class AfterWrite { ReadNext, Close, Stream };
@@ -55,10 +61,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     void requestRead(const boost::system::error_code& error);
     void answer(HttpReply reply, bool head, bool keepAlive);
     void writeNext();
-    void written(const boost::system::error_code& error);
+    void written(const boost::system::error_code& error, std::size_t n);
     void lingerClose();
     void drain();
     void watchStreamClose();
+    void leaveAwaiting();
+    // What waits for the client: ours not yet handed to the system, and the system's.
+    std::size_t unsentTotal();
     void setDeadline(std::chrono::milliseconds after);
     void clearDeadline();
 
@@ -71,6 +80,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     std::size_t queuedBytes_ = 0;
+    std::size_t frontWritten_ = 0;     // of the queue's first text, handed to the system
+    std::uint64_t handedOver_ = 0;     // every byte the system has taken from us
+    std::uint64_t mostDelivered_ = 0;  // the most the client was ever seen to have taken
+    std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
+    std::uint64_t awaitTicket_ = 0;  // the server's ticket while a request is awaited; 0: none
     bool writing_ = false;
     AfterWrite afterWrite_ = AfterWrite::ReadNext;
     bool closed_ = false;

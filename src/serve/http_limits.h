@@ -5,12 +5,15 @@
 // headerBytes:      a request's line and headers together; past it: 431, then the close
 // bodyBytes:        a request's body (the service uses none: a small one is read and
 //                   dropped); past it: 413, then the close
-// connections:      open connections, event streams included; one past it gets 503 and the close
+// connections:      open connections, event streams included (at most what the descriptor
+//                   limit leaves, connection_budget.h); at the limit a new one takes the place
+//                   of the oldest still without a whole request header, or waits in the backlog
 // requestTimeout:   a request must have come whole within this from the connection's start or
 //                   the end of the previous response; else the connection closes
-// writeTimeout:     a write that has not gone out within this closes its connection
-// writeBufferBytes: what may wait to be sent to one connection; a client that lets more pile
-//                   up (a stalled event stream) is dropped
+// writeTimeout:     a connection whose client has taken nothing within this while something
+//                   waited for it, the system's send queue included, is closed
+// writeBufferBytes: what may wait to be sent to one connection, ours and the system's; a client
+//                   that lets more pile up (a stalled event stream) is dropped
 // keepAliveInterval: how often an event stream gets a comment line, so that proxies keep it
 // retryMilliseconds: the reconnection time event streams tell browsers (retry:)
 

@@ -16,6 +16,8 @@ using boost::system::error_code;
 
 // A failed accept (no descriptor left) is tried again after this, not at once in a loop.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
+// How often every connection's sending is checked for progress.
+constexpr std::chrono::seconds kSendingCheck{1};
 
 }  // namespace
 
@@ -26,6 +28,7 @@ HttpServer::HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::accept
     : acceptor_(std::move(acceptor)),
       acceptRetry_(io),
       keepAliveTimer_(io),
+      sendingTimer_(io),
       limits_(limits),
       cors_(std::move(cors)),
       board_(board),
@@ -37,8 +40,9 @@ HttpServer::HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::accept
 }
 
 void HttpServer::start() {
-    accept();
+    updateAccepting();
     keepAlive();
+    watchSending();
 }
 
 void HttpServer::stop() {
@@ -47,10 +51,26 @@ void HttpServer::stop() {
     acceptor_.close(ignored);
     acceptRetry_.cancel();
     keepAliveTimer_.cancel();
+    sendingTimer_.cancel();
     const auto connections = std::move(connections_);
     connections_.clear();
     for (const auto& [raw, connection] : connections) {
         connection->close();
+    }
+}
+
+void HttpServer::updateAccepting() {
+    if (stopped_) {
+        return;
+    }
+    const bool room =
+        connections_.size() < limits_.connections || oldestAwaitingHeader() != nullptr;
+    if (room && !accepting_) {
+        accepting_ = true;
+        accept();
+    } else if (!room && accepting_) {
+        error_code ignored;
+        acceptor_.cancel(ignored);  // its handler comes with operation_aborted
     }
 }
 
@@ -59,26 +79,77 @@ void HttpServer::accept() {
         if (stopped_) {
             return;
         }
-        if (error) {
+        if (error && error != boost::asio::error::operation_aborted) {
             acceptRetry_.expires_after(kAcceptRetry);
             acceptRetry_.async_wait([this](const error_code& waited) {
                 if (!waited && !stopped_) {
-                    accept();
+                    accepting_ = false;
+                    updateAccepting();
                 }
             });
             return;
         }
-        error_code ignored;
-        socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-        auto connection = std::make_shared<HttpConnection>(std::move(socket), *this);
-        if (connections_.size() >= limits_.connections) {
-            connection->refuse();
-        } else {
-            connections_.emplace(connection.get(), connection);
-            connectionCount_.store(connections_.size());
-            connection->start();
+        accepting_ = false;
+        if (!error) {
+            admit(std::move(socket));
         }
-        accept();
+        updateAccepting();
+    });
+}
+
+void HttpServer::admit(boost::asio::ip::tcp::socket socket) {
+    if (connections_.size() >= limits_.connections) {
+        HttpConnection* const oldest = oldestAwaitingHeader();
+        if (oldest == nullptr) {
+            return;  // the last header came meanwhile: the socket closes, no slot is taken
+        }
+        oldest->close();
+    }
+    error_code ignored;
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), *this);
+    connections_.emplace(connection.get(), connection);
+    connectionCount_.store(connections_.size());
+    connection->start();
+}
+
+HttpConnection* HttpServer::oldestAwaitingHeader() const {
+    for (const auto& [ticket, connection] : awaiting_) {
+        if (!connection->headerArrived()) {
+            return connection;
+        }
+    }
+    return nullptr;
+}
+
+std::uint64_t HttpServer::awaitingRequest(HttpConnection* connection) {
+    const std::uint64_t ticket = ++lastTicket_;
+    awaiting_.emplace(ticket, connection);
+    updateAccepting();
+    return ticket;
+}
+
+void HttpServer::requestEnded(std::uint64_t ticket) {
+    awaiting_.erase(ticket);
+    updateAccepting();
+}
+
+void HttpServer::watchSending() {
+    sendingTimer_.expires_after(kSendingCheck);
+    sendingTimer_.async_wait([this](const error_code& error) {
+        if (error || stopped_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<HttpConnection>> checked;
+        checked.reserve(connections_.size());
+        for (const auto& [raw, connection] : connections_) {
+            checked.push_back(connection);
+        }
+        for (const auto& connection : checked) {
+            connection->checkSending(now);  // may close it, and so change connections_
+        }
+        watchSending();
     });
 }
 
@@ -132,6 +203,7 @@ void HttpServer::closed(HttpConnection* connection) {
         const std::shared_ptr<HttpConnection> keep = found->second;  // outlives the erase
         connections_.erase(found);
         connectionCount_.store(connections_.size());
+        updateAccepting();
     }
 }
 

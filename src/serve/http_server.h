@@ -2,6 +2,12 @@
 // The HTTP service's server on its I/O thread: accepts connections up to the limit, routes
 // their requests, and fans each publication out to the open event streams.
 //
+// At the limit it accepts only while some connection still waits for its request's header: the
+// new one then takes the place of the oldest such. When none waits, it accepts nothing until a
+// connection closes, and new clients wait in the listen backlog: the service never holds more
+// than its limit of sockets, so the program's own files always find a descriptor. Once a second
+// it asks each connection whether its sending still makes progress (HttpConnection::checkSending).
+//
 // Everything here runs on the one thread that runs the io_context, so nothing in it locks;
 // only the counts are read from elsewhere. The publication board wakes it through a post;
 // each wake sends one event per publication made since the last (oldest first), or one port
@@ -15,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +67,19 @@ class HttpServer {
     std::string streamOpening() const;
     void streamOpened(const std::shared_ptr<HttpConnection>& connection);
     void closed(HttpConnection* connection);
+    // A connection starts waiting for a request; the ticket orders it among those waiting.
+    std::uint64_t awaitingRequest(HttpConnection* connection);
+    // The request the ticket was given for has come, or its connection closed.
+    void requestEnded(std::uint64_t ticket);
 
   private:
+    // Accepts when a slot is free or can be freed; stops accepting otherwise.
+    void updateAccepting();
     void accept();
+    void admit(boost::asio::ip::tcp::socket socket);
+    // The connection waiting longest for its request whose header has not come whole; or null.
+    HttpConnection* oldestAwaitingHeader() const;
+    void watchSending();
     void keepAlive();
     void broadcast(const std::string& text);
     std::string currentEvent() const;
@@ -73,6 +90,7 @@ class HttpServer {
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptRetry_;
     boost::asio::steady_timer keepAliveTimer_;
+    boost::asio::steady_timer sendingTimer_;
     HttpLimits limits_;
     CorsPolicy cors_;
     PublicationBoard& board_;
@@ -81,6 +99,9 @@ class HttpServer {
     const PublisherStates* states_;
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
     std::unordered_set<HttpConnection*> streams_;
+    // The connections waiting for a request, by ticket: the lowest has waited longest.
+    std::map<std::uint64_t, HttpConnection*> awaiting_;
+    std::uint64_t lastTicket_ = 0;
     std::atomic<std::size_t> connectionCount_{0};
     std::atomic<std::size_t> streamCount_{0};
     // What the streams have been sent: the last publication and port state.
@@ -88,6 +109,7 @@ class HttpServer {
     PortRecord sentPort_;
     std::uint16_t localPort_ = 0;
     bool stopped_ = false;
+    bool accepting_ = false;  // an accept (or its retry) is under way
 };
 
 }  // namespace tolvek

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "serve/connection_budget.h"
+#include "serve/connection_system.h"
 #include "serve/http_server.h"
 #include "serve/listen_socket.h"
 #include "weight/publication_board.h"
@@ -65,6 +67,12 @@ tcp::acceptor listen(asio::io_context& io, const ServiceSettings& settings) {
     fail(settings, call, error);
 }
 
+// The limits, with no more connections than the process's descriptors leave room for.
+HttpLimits withinDescriptors(HttpLimits limits) {
+    limits.connections = connectionBudget(limits.connections, descriptorLimit());
+    return limits;
+}
+
 // Whether the service listens on this computer's loopback only: then it answers only to the
 // loopback names (see CorsPolicy).
 bool loopbackHost(const std::string& host) {
@@ -78,7 +86,7 @@ bool loopbackHost(const std::string& host) {
 struct WeightService::Running {
     explicit Running(ServiceSettings settings)
         : board(),
-          server(io, listen(io, settings), settings.limits,
+          server(io, listen(io, settings), withinDescriptors(settings.limits),
                  CorsPolicy(std::move(settings.allowedOrigins), loopbackHost(settings.host)), board,
                  std::move(settings.version), settings.commands, settings.states),
           host(settings.host) {}

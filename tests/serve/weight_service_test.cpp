@@ -1,15 +1,21 @@
 // The HTTP service on real sockets: what /weight and /events give for the publications the
 // listener is told of, tare and zero reaching the command queue or refused, each class of bad
-// request, the limits, slow and stalled clients, the keep-alive comment, and start-up failures
-// that name their call.
+// request, the limits (the connection limit and the descriptors it leaves), slow and stalled
+// clients, the keep-alive comment, and start-up failures that name their call.
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "serve/connection_budget.h"
 #include "serve/recording_commands.h"
 #include "serve/weight_service.h"
 #include "support/http_client.h"
@@ -309,7 +315,9 @@ TEST(WeightService, CrossOriginReadsAllowedOrRefused) {
     EXPECT_EQ(answer.header("Access-Control-Allow-Headers"), "last-event-id");
 }
 
-TEST(WeightService, ConnectionsPastTheLimitAreRefusedWith503) {
+// At the limit with no connection left waiting for its header, a new client is not accepted
+// (nor refused): it waits in the listen backlog and is served once a slot frees.
+TEST(WeightService, AtTheLimitANewClientWaitsUntilASlotFrees) {
     HttpLimits limits;
     limits.connections = 3;
     WeightService service(settingsWith(limits));
@@ -318,13 +326,56 @@ TEST(WeightService, ConnectionsPastTheLimitAreRefusedWith503) {
         streams.push_back(openStream(service.port()));
     }
     ASSERT_TRUE(waitUntil([&] { return service.openStreams() == 3; }));
-    const test::HttpResponse refused = httpGet(service.port(), "/weight");
-    EXPECT_EQ(refused.status, 503);
-    EXPECT_EQ(refused.header("Retry-After"), "5");
+    HttpClient waiting(service.port());
+    waiting.send("GET /weight HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_FALSE(waitUntil([&] { return waiting.socket().available() > 0; }, 500ms));
+    EXPECT_EQ(service.openConnections(), 3u);
 
     streams.pop_back();  // a client leaves: its place is free again
-    ASSERT_TRUE(waitUntil([&] { return service.openConnections() == 2; }));
-    EXPECT_EQ(httpGet(service.port(), "/weight").status, 200);
+    EXPECT_EQ(waiting.response().status, 200);
+}
+
+// Clients that open a connection and send a byte now and then, never a whole header, cannot
+// hold the service: each new client takes the place of the one that has waited longest.
+TEST(WeightService, ClientsThatNeverFinishAHeaderGiveWayToNewOnes) {
+    WeightService service(settingsWith());
+    boost::asio::io_context io;
+    const boost::asio::ip::tcp::endpoint endpoint{boost::asio::ip::make_address("127.0.0.1"),
+                                                  service.port()};
+    std::vector<boost::asio::ip::tcp::socket> slow;
+    for (int i = 0; i < 300; ++i) {
+        slow.emplace_back(io).connect(endpoint);
+        boost::asio::write(slow.back(), boost::asio::buffer("G", 1));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& socket : slow) {
+            boost::system::error_code gone;  // the evicted ones fail, or not yet
+            boost::asio::write(socket, boost::asio::buffer("E", 1), gone);
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(httpGet(service.port(), "/weight").status, 200) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "round " << round;
+    }
+    EXPECT_LE(service.openConnections(), HttpLimits{}.connections);
+}
+
+// The service keeps a reserve of the process's descriptors for the program's own files.
+TEST(WeightService, ConnectionsLeaveAReserveOfDescriptors) {
+    const struct {
+        const char* what;
+        std::size_t configured;
+        std::optional<std::size_t> descriptors;
+        std::size_t allowed;
+    } rows[] = {
+        {"no small limit", 256, std::nullopt, 256},
+        {"the usual 1024", 256, 1024, 256},
+        {"a limit that leaves less", 256, 300, 300 - kReservedDescriptors},
+        {"a limit below twice the reserve", 256, 200, 100},
+        {"a tiny limit", 256, 1, 1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(connectionBudget(row.configured, row.descriptors), row.allowed) << row.what;
+    }
 }
 
 // A client that sends half a request and then nothing is closed at the request deadline;
@@ -366,6 +417,48 @@ TEST(WeightService, AStalledStreamIsDroppedWhileOthersGoOn) {
     EXPECT_TRUE(dropped) << "published " << published;
     EXPECT_FALSE(reader->closed());
     EXPECT_EQ(eventData(reader->received()).size(), static_cast<std::size_t>(published) + 1);
+}
+
+// Fifty streams whose clients never read (a 4 KiB receive buffer) while the publications go
+// on: each is dropped once its client has taken nothing for the write timeout, what the system
+// holds for it included, well before its own queue alone would pass the bound; a stream that
+// reads is kept and gets every event.
+TEST(WeightService, StreamsThatStopReadingAreDroppedWithinFifteenSeconds) {
+    WeightService service(settingsWith());
+    std::vector<std::unique_ptr<HttpClient>> stalled;
+    for (int i = 0; i < 50; ++i) {
+        stalled.push_back(std::make_unique<HttpClient>(service.port(), 4096));
+        stalled.back()->send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    const auto reader = openStream(service.port());
+    ASSERT_TRUE(waitUntil([&] { return service.openStreams() == 51; }));
+    const auto started = std::chrono::steady_clock::now();
+
+    std::size_t published = 0;
+    const auto publishAndRead = [&] {
+        publish(service, 'E', "001250");
+        ++published;
+        reader->readUntil(
+            [&](const std::string& b) { return eventData(b).size() == published + 1; });
+    };
+    // A burst that fills what the stalled clients' systems take, then ten a second.
+    for (int i = 0; i < 120; ++i) {
+        publishAndRead();
+    }
+    auto next = std::chrono::steady_clock::now();
+    const bool dropped = waitUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() >= next) {
+                publishAndRead();
+                next += 100ms;
+            }
+            return service.openStreams() == 1;
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            15s - (std::chrono::steady_clock::now() - started)));
+    EXPECT_TRUE(dropped) << service.openStreams() - 1 << " stalled streams still open";
+    EXPECT_FALSE(reader->closed());
+    EXPECT_EQ(eventData(reader->received()).size(), published + 1);
 }
 
 TEST(WeightService, EventStreamsGetAKeepAliveComment) {

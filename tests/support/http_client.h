@@ -111,7 +111,8 @@ class HttpClient {
                 boost::asio::buffer(block_),
                 [this, &finished](const boost::system::error_code& error, std::size_t n) {
                     received_.append(block_.data(), n);
-                    closed_ = closed_ || static_cast<bool>(error);
+                    // A read cancelled at the deadline is no close.
+                    closed_ = closed_ || (error && error != boost::asio::error::operation_aborted);
                     finished = true;
                 });
             io_.restart();

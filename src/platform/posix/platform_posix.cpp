@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/os_platform.h"
+#include "platform/posix/descriptor_limit_posix.h"
 #include "platform/posix/system_ports_posix.h"
 #include "platform/posix/termination_signals_posix.h"
 #include "program_entry.h"
@@ -57,6 +58,7 @@ class PosixPlatform final : public OsPlatform {
 
 std::unique_ptr<Platform> makePlatform() {
     ignoreBrokenPipes();
+    raiseDescriptorLimit();
     return std::make_unique<PosixPlatform>();
 }
 
