@@ -6,12 +6,16 @@
 ; port settings (the port line's fixed columns when they hold them, else the [port] section of
 ; C:\Tolvek1s.ini), and keeps a plain-text log of what it did in the program's folder.
 ; Silent use: setup.exe /S [/PORT=COM12 /BAUD=19200 /PARITY=n /DATABITS=8 /STOPBITS=1]
-;             [/AUTOSTART=1|0]; an invalid value ends it with exit code 2 before anything is
-;             installed, the reason in install.log.
+;             [/AUTOSTART=1|0] [/LIVE=1|0]; an option may be quoted whole ("/PORT=COM3"). An
+;             invalid value ends it with exit code 2 before anything is installed, the reason
+;             in install.log when an earlier install left its folder, else in
+;             %TEMP%\Tolvek1s-setup.log (a refused first install leaves no folder behind).
+; A Tolvek1s that runs is closed while its files are replaced and started again afterwards.
 
 ; Debian's 32-bit stubs do not run under a Wine without 32-bit support, and shop PCs are 64-bit.
-; The port page (nsDialogs) and the rights commands (nsExec) use the amd64-unicode plug-ins
-; that Debian's nsis-common ships; the rest is built-in instructions and headers.
+; The port page (nsDialogs), the rights commands (nsExec) and the question whether the running
+; window is minimised (System) use the amd64-unicode plug-ins that Debian's nsis-common ships;
+; the rest is built-in instructions and headers.
 Target amd64-unicode
 Unicode true
 
@@ -44,13 +48,21 @@ Unicode true
 !define SETTINGS_COMMENT \
     "; Tolvek1s settings: they win over ConfigPorta.txt, the command line wins over them."
 !define SETTINGS_SHORTCUT "Tolvek1s settings.lnk"
-!define LETTERS_AND_DIGITS "0123456789abcdefghijklmnopqrstuvwxyz"
 ; The rates /BAUD= accepts, in bit/s.
 !define MIN_RATE 110
 !define MAX_RATE 4000000
 !define MAIN_WINDOW_CLASS "TTolvek1s"
 !define USERS_SID "*S-1-5-32-545"
 !define EXIT_BAD_OPTION 2
+; Where the devices' own keys are: a serial device's "Device Parameters" name its port.
+!define DEVICE_TREE "SYSTEM\CurrentControlSet\Enum"
+!define SERIAL_PORTS "HARDWARE\DEVICEMAP\SERIALCOMM"
+; Where a refused first install says why: it leaves no folder of its own behind.
+!define REFUSAL_LOG "$TEMP\Tolvek1s-setup.log"
+; The publishing mode is kept in the uninstall entry: 1 live, 0 once a second.
+!define LIVE_VALUE "PublishLive"
+; A shortcut the shell opens to start the program again as the logged-on user, not elevated.
+!define RESTART_SHORTCUT "Tolvek1s (restart).lnk"
 
 Name "Tolvek1s"
 Caption "Tolvek1s Setup"
@@ -86,6 +98,11 @@ Var PortNumber          ; n of a port named COMn, "" for another name
 Var FitsColumns         ; 1 when the checked settings fit the port line's columns
 Var SettingsInFile      ; 1 when C:\Tolvek1s.ini's [port] section gives the settings in force
 Var CurrentSettings     ; the settings in force as the port page shows them
+Var Options             ; the command line's options, unquoted, one space between them
+Var Live                ; 1: publish each weight as it arrives (--live), 0: once a second
+Var LiveArgument        ; "--live" or "": what the shortcuts add for $Live
+Var WasRunning          ; 1 when this setup closed a running Tolvek1s
+Var WasMinimised        ; 1 when that Tolvek1s's window was minimised
 
 ; The port page's controls.
 Var KeepRadio
@@ -95,6 +112,8 @@ Var BaudList
 Var ParityList
 Var DataBitsList
 Var StopBitsList
+Var LiveRadio
+Var ClassicRadio
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -278,18 +297,17 @@ FunctionEnd
 
 ; Checks $Port $Baud $Parity $DataBits $StopBits, writes port and parity in lower case (a parity
 ; given as a word by its initial), sets $PortNumber, sets $FitsColumns to 1 when the port line's
-; columns hold the settings (a four-character port, a rate from 1200 to 9600, one or two stop
-; bits), and sets $Problem to the reason when one of them cannot be used ("" when all are fine).
+; columns hold the settings (COM1 to COM9, a rate from 1200 to 9600, one or two stop bits), and
+; sets $Problem to the reason when one of them cannot be used ("" when all are fine). A port is
+; COM1 to COM255: the program opens COM10 and above from C:\Tolvek1s.ini's [port] device.
 Function CheckSettings
+  Push $R0
+  Push $R2
   StrCpy $Problem ""
   Push $Port
   Call ComPortNumber
   Pop $PortNumber
   StrLen $R0 $Port
-  Push $Port
-  Push "${LETTERS_AND_DIGITS}"
-  Call IsMadeOf
-  Pop $R1
   Push $Baud
   Call IsWholeNumber
   Pop $R2
@@ -308,9 +326,7 @@ Function CheckSettings
   ${If} $Port == ""
     StrCpy $Problem "no port is named (/PORT=COM1 to COM255)"
   ${ElseIf} $PortNumber == ""
-  ${AndIf} $R0 != 4
-  ${OrIf} $R1 == 0
-    StrCpy $Problem "the port name $Port is not COM1 to COM255 nor four letters and digits"
+    StrCpy $Problem "the port name $Port is not COM1 to COM255"
   ${ElseIf} $R2 == 0
   ${OrIf} $Baud < ${MIN_RATE}
   ${OrIf} $Baud > ${MAX_RATE}
@@ -347,6 +363,8 @@ Function CheckSettings
       ${EndSelect}
     ${EndIf}
   ${EndIf}
+  Pop $R2
+  Pop $R0
 FunctionEnd
 
 ; $ConfigLine: the last line of C:\ConfigPorta.txt without its line end ("" when none).
@@ -491,23 +509,90 @@ FunctionEnd
 ; ---------------------------------------------------------------------------------------------
 ; Options: /PORT= /BAUD= /PARITY= /DATABITS= /STOPBITS= ask for new port settings (fields not
 ; given keep the current settings', or 9600 n 8 1); /AUTOSTART=1 or 0 adds or removes the
-; Startup shortcut (not given: as it is, or added by an interactive first install).
+; Startup shortcut (not given: as it is, or added by an interactive first install); /LIVE=1 or 0
+; chooses how the weight is published (not given: as the last install chose, or live).
 
+; $Options: the command line's options with the quotes taken away and one space between them,
+; so that "/PORT=COM3" (a .bat quotes options whole) reads as /PORT=COM3. A quote starts or
+; ends a quoted part anywhere, as Windows' own command-line rules have it; blanks outside
+; quotes end an option. Sets $R0 to 1 when one option is exactly /S (NSIS sees /S only bare).
+Function ReadOptions
+  Push $R1  ; the command line's parameters
+  Push $R2  ; where the next character is
+  Push $R3  ; that character
+  Push $R4  ; the option being read
+  Push $R5  ; 1 inside quotes
+  Push $R6  ; 1 at the end of an option
+  ${GetParameters} $R1
+  StrCpy $Options ""
+  StrCpy $R0 0
+  StrCpy $R2 0
+  StrCpy $R4 ""
+  StrCpy $R5 0
+  ${Do}
+    StrCpy $R3 $R1 1 $R2
+    IntOp $R2 $R2 + 1
+    StrCpy $R6 0
+    ${If} $R3 == ""
+      StrCpy $R6 1
+    ${ElseIf} $R3 == '"'
+      IntOp $R5 1 - $R5
+    ${ElseIf} $R5 == 1
+      StrCpy $R4 "$R4$R3"
+    ${ElseIf} $R3 == " "
+    ${OrIf} $R3 == "$\t"
+      StrCpy $R6 1
+    ${Else}
+      StrCpy $R4 "$R4$R3"
+    ${EndIf}
+    ${If} $R6 == 1
+    ${AndIf} $R4 != ""
+      ${IfThen} $Options != "" ${|} StrCpy $Options "$Options " ${|}
+      StrCpy $Options "$Options$R4"
+      ${If} $R4 S== "/S"
+        StrCpy $R0 1
+      ${EndIf}
+      StrCpy $R4 ""
+    ${EndIf}
+  ${LoopUntil} $R3 == ""
+  Pop $R6
+  Pop $R5
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+FunctionEnd
+
+; The value of /NAME= in $Options into var, and $NewSettings set to 1, when it is given.
 !macro OPTION name var
   ClearErrors
-  ${GetOptions} $R8 "/${name}=" $R9
+  ${GetOptions} $Options "/${name}=" $R9
   ${IfNot} ${Errors}
     StrCpy ${var} $R9
     StrCpy $NewSettings 1
   ${EndIf}
 !macroend
 
+; Ends the setup with exit code 2: a box says why, or in silent use the log does. The log is
+; the install folder's when an earlier install left it; a first install creates no folder for
+; it and says why in the temporary folder instead.
 Function Refuse
   Exch $R0
   ${If} ${Silent}
-    Call OpenLog
+    ${If} ${FileExists} "$INSTDIR\*.*"
+      Call OpenLog
+    ${Else}
+      ClearErrors
+      FileOpen $Log "${REFUSAL_LOG}" a
+      ${If} ${Errors}
+        StrCpy $Log ""
+      ${Else}
+        FileSeek $Log 0 END
+        FileWrite $Log "Tolvek1s ${VERSION} setup$\r$\n"
+      ${EndIf}
+    ${EndIf}
     ${LOG} "refused: $R0"
-    FileClose $Log
+    ${IfThen} $Log != "" ${|} FileClose $Log ${|}
   ${Else}
     MessageBox MB_OK|MB_ICONSTOP "Tolvek1s setup: $R0." /SD IDOK
   ${EndIf}
@@ -515,21 +600,242 @@ Function Refuse
   Quit
 FunctionEnd
 
-
-; ---------------------------------------------------------------------------------------------
-; The port page: leave the line as it is, or choose the port and line settings from lists.
-
-Function AddPort
+; var: the arguments with the publishing mode's before them (--live, or nothing).
+!macro WITH_LIVE var arguments
+  Push `${arguments}`
+  Call WithLive
+  Pop ${var}
+!macroend
+Function WithLive
   Exch $R0
-  SendMessage $PortList ${CB_FINDSTRINGEXACT} -1 "STR:$R0" $R1
-  ${If} $R1 == -1
-    SendMessage $PortList ${CB_ADDSTRING} 0 "STR:$R0"
+  ${If} $LiveArgument == ""
+  ${ElseIf} $R0 == ""
+    StrCpy $R0 $LiveArgument
+  ${Else}
+    StrCpy $R0 "$LiveArgument $R0"
+  ${EndIf}
+  Exch $R0
+FunctionEnd
+
+; var: the program with its arguments, for the log ("tolvek1s.exe --live").
+!macro COMMAND_TEXT var arguments
+  ${If} ${arguments} == ""
+    StrCpy ${var} "tolvek1s.exe"
+  ${Else}
+    StrCpy ${var} "tolvek1s.exe ${arguments}"
+  ${EndIf}
+!macroend
+
+; $Live and $LiveArgument from a value: 1 live, 0 once a second, anything else the default (1).
+Function SetLive
+  Exch $R0
+  ${If} $R0 == 0
+    StrCpy $Live 0
+    StrCpy $LiveArgument ""
+  ${Else}
+    StrCpy $Live 1
+    StrCpy $LiveArgument "--live"
   ${EndIf}
   Pop $R0
 FunctionEnd
 
+
+; ---------------------------------------------------------------------------------------------
+; The port page: leave the line as it is, or choose the port and line settings from lists; and
+; how the weight is published. Each function keeps the registers it uses but those it answers
+; in, so that no caller's loop counter changes under it.
+
+; The friendly name Windows gives the device behind a port ("USB Serial Port (COM3)"): the
+; device tree's instance whose "Device Parameters" name the port. "" when none does. At most
+; MAX_DEVICE_KEYS keys are looked at, so that no tree holds the page up. Push port, Call, Pop.
+!define MAX_DEVICE_KEYS 20000
+Function FriendlyPortName
+  Exch $R0  ; the port, then its name
+  Push $R1  ; which bus
+  Push $R2  ; the bus
+  Push $R3  ; which device
+  Push $R4  ; the device
+  Push $R5  ; which instance
+  Push $R6  ; the instance
+  Push $R7  ; keys looked at
+  Push $R8  ; a value read
+  StrCpy $R7 0
+  StrCpy $R1 0
+  ${Do}
+    EnumRegKey $R2 HKLM "${DEVICE_TREE}" $R1
+    ${IfThen} $R2 == "" ${|} ${ExitDo} ${|}
+    IntOp $R1 $R1 + 1
+    StrCpy $R3 0
+    ${Do}
+      EnumRegKey $R4 HKLM "${DEVICE_TREE}\$R2" $R3
+      ${IfThen} $R4 == "" ${|} ${ExitDo} ${|}
+      IntOp $R3 $R3 + 1
+      StrCpy $R5 0
+      ${Do}
+        EnumRegKey $R6 HKLM "${DEVICE_TREE}\$R2\$R4" $R5
+        ${IfThen} $R6 == "" ${|} ${ExitDo} ${|}
+        IntOp $R5 $R5 + 1
+        IntOp $R7 $R7 + 1
+        ${IfThen} $R7 > ${MAX_DEVICE_KEYS} ${|} Goto none ${|}
+        ReadRegStr $R8 HKLM "${DEVICE_TREE}\$R2\$R4\$R6\Device Parameters" "PortName"
+        ${If} $R8 == $R0
+          ReadRegStr $R8 HKLM "${DEVICE_TREE}\$R2\$R4\$R6" "FriendlyName"
+          ${If} $R8 != ""
+            StrCpy $R0 $R8
+            Goto found
+          ${EndIf}
+        ${EndIf}
+      ${Loop}
+    ${Loop}
+  ${Loop}
+  none:
+  StrCpy $R0 ""
+  found:
+  Pop $R8
+  Pop $R7
+  Pop $R6
+  Pop $R5
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; The port list's text for a port: its device's friendly name, which ends in "(COMn)" (the port
+; is added so when it does not), or the port's name alone. Push port, Call, Pop text.
+Function PortItemText
+  Exch $R0  ; the port, then the text
+  Push $R1  ; the friendly name
+  Push $R2  ; its end
+  Push $R0
+  Call FriendlyPortName
+  Pop $R1
+  ${If} $R1 != ""
+    StrLen $R2 "($R0)"
+    StrCpy $R2 $R1 "" -$R2
+    ${If} $R2 == "($R0)"
+      StrCpy $R0 $R1
+    ${Else}
+      StrCpy $R0 "$R1 ($R0)"
+    ${EndIf}
+  ${EndIf}
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; The port a text of the port box names: the last "(...)" of a listed "USB Serial Port (COM3)",
+; else the text as typed. Push text, Call, Pop port.
+Function PortOfItemText
+  Exch $R0  ; the text, then the port
+  Push $R1  ; where the "(" is looked for
+  Push $R2  ; a character
+  StrCpy $R2 $R0 1 -1
+  ${If} $R2 == ")"
+    StrLen $R1 $R0
+    ${Do}
+      IntOp $R1 $R1 - 1
+      ${IfThen} $R1 < 0 ${|} ${ExitDo} ${|}
+      StrCpy $R2 $R0 1 $R1
+      ${If} $R2 == "("
+        IntOp $R1 $R1 + 1
+        StrCpy $R0 $R0 "" $R1
+        StrCpy $R0 $R0 -1
+        ${ExitDo}
+      ${EndIf}
+    ${Loop}
+  ${EndIf}
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; 1 when Windows reports the port now, else 0. Push port, Call, Pop.
+Function IsReported
+  Exch $R0  ; the port, then the answer
+  Push $R1  ; which value
+  Push $R2  ; the value's name
+  Push $R3  ; the port it names
+  StrCpy $R1 0
+  ${Do}
+    EnumRegValue $R2 HKLM "${SERIAL_PORTS}" $R1
+    ${If} $R2 == ""
+      StrCpy $R0 0
+      ${ExitDo}
+    ${EndIf}
+    IntOp $R1 $R1 + 1
+    ReadRegStr $R3 HKLM "${SERIAL_PORTS}" $R2
+    ${If} $R3 == $R0
+      StrCpy $R0 1
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; The port list's item that is exactly the text, added at the end when it is missing. Push
+; text, Call, Pop its index.
+Function AddPortItem
+  Exch $R0  ; the text, then its index
+  Push $R1  ; the index
+  SendMessage $PortList ${CB_FINDSTRINGEXACT} -1 "STR:$R0" $R1
+  ${If} $R1 == ${CB_ERR}
+    SendMessage $PortList ${CB_ADDSTRING} 0 "STR:$R0" $R1
+  ${EndIf}
+  StrCpy $R0 $R1
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; Fills the port list: the COM ports Windows reports now, in its order and named as Device
+; Manager names them, then the rest of COM1 to COM9; each port once. Sets $R0 to the index of
+; the item of $Port (any letter case, the whole name), -1 when none is.
+Function ListPorts
+  Push $R1  ; which value, then which port
+  Push $R2  ; the value's name, then whether a port is reported
+  Push $R3  ; the port
+  Push $R4  ; its item's index
+  StrCpy $R0 -1
+  StrCpy $R1 0
+  ${Do}
+    EnumRegValue $R2 HKLM "${SERIAL_PORTS}" $R1
+    ${IfThen} $R2 == "" ${|} ${ExitDo} ${|}
+    IntOp $R1 $R1 + 1
+    ReadRegStr $R3 HKLM "${SERIAL_PORTS}" $R2
+    ; Only COM1 to COM255 can be chosen: no other name is listed.
+    Push $R3
+    Call ComPortNumber
+    Pop $R4
+    ${IfThen} $R4 == "" ${|} ${Continue} ${|}
+    Push $R3
+    Call PortItemText
+    Call AddPortItem
+    Pop $R4
+    ${IfThen} $R3 == $Port ${|} StrCpy $R0 $R4 ${|}
+  ${Loop}
+  ${For} $R1 1 9
+    Push COM$R1
+    Call IsReported
+    Pop $R2
+    ${If} $R2 == 0
+      Push COM$R1
+      Call AddPortItem
+      Pop $R4
+      ${IfThen} COM$R1 == $Port ${|} StrCpy $R0 $R4 ${|}
+    ${EndIf}
+  ${Next}
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+FunctionEnd
+
 Function EnableSettings
-  Pop $R0  ; the radio button clicked (unused: the state is read back)
+  Exch $R0  ; the radio button clicked (unused: the state is read back)
   ${NSD_GetState} $NewRadio $R0
   ${If} $R0 == ${BST_CHECKED}
     StrCpy $R0 1
@@ -541,14 +847,17 @@ Function EnableSettings
   EnableWindow $ParityList $R0
   EnableWindow $DataBitsList $R0
   EnableWindow $StopBitsList $R0
+  Pop $R0
 FunctionEnd
 
 ; A label and its list: a DropList offers only its items, a ComboBox also takes a typed name.
-!macro SETTING_ROW top label kind list
-  ${NSD_CreateLabel} 16u ${top}u 60u 10u "${label}"
+!macro SETTING_ROW left top width label kind list
+  !define /math SETTING_LIST_LEFT ${left} + 44
+  ${NSD_CreateLabel} ${left}u ${top}u 42u 10u "${label}"
   Pop $R0
-  ${NSD_Create${kind}} 80u ${top}u 90u 80u ""
+  ${NSD_Create${kind}} ${SETTING_LIST_LEFT}u ${top}u ${width}u 80u ""
   Pop ${list}
+  !undef SETTING_LIST_LEFT
 !macroend
 
 ; Selects the item that is exactly the text, adding it when the list lacks it: Push list,
@@ -559,7 +868,7 @@ Function SelectItem
   Exch $R0  ; the list
   Push $R2
   SendMessage $R0 ${CB_FINDSTRINGEXACT} -1 "STR:$R1" $R2
-  ${If} $R2 == -1
+  ${If} $R2 == ${CB_ERR}
     SendMessage $R0 ${CB_ADDSTRING} 0 "STR:$R1" $R2
   ${EndIf}
   SendMessage $R0 ${CB_SETCURSEL} $R2 0
@@ -584,13 +893,13 @@ Function PortPage
     Abort
   ${EndIf}
 
-  ; The ports Windows reports now, then COM1 to COM9.
+  ; The ports Windows reports now, by name, for the text above the lists.
   StrCpy $R2 ""
   StrCpy $R1 0
   ${Do}
-    EnumRegValue $R3 HKLM "HARDWARE\DEVICEMAP\SERIALCOMM" $R1
+    EnumRegValue $R3 HKLM "${SERIAL_PORTS}" $R1
     ${IfThen} $R3 == "" ${|} ${ExitDo} ${|}
-    ReadRegStr $R4 HKLM "HARDWARE\DEVICEMAP\SERIALCOMM" $R3
+    ReadRegStr $R4 HKLM "${SERIAL_PORTS}" $R3
     ${If} $R4 != ""
       StrCpy $R2 "$R2 $R4"
     ${EndIf}
@@ -599,50 +908,49 @@ Function PortPage
   ${If} $R2 == ""
     StrCpy $R2 " none"
   ${EndIf}
-  ${NSD_CreateLabel} 0 0 100% 30u "Device Manager, under Ports (COM && LPT), shows the scale's \
+  ${NSD_CreateLabel} 0 0 100% 24u "Device Manager, under Ports (COM && LPT), shows the scale's \
       adapter, for example $\"USB Serial Port (COM3)$\". Ports this PC reports now:$R2. \
       The scale's manual gives the other settings."
   Pop $R0
 
-  ${NSD_CreateRadioButton} 0 34u 100% 12u \
+  ; Two groups of radio buttons: each starts a group, so that choosing in one leaves the other.
+  ${NSD_CreateRadioButton} 0 25u 100% 11u \
       "&Leave the port settings as they are ($CurrentSettings)"
   Pop $KeepRadio
-  ${NSD_CreateRadioButton} 0 48u 100% 12u "&Use these settings:"
+  ${NSD_AddStyle} $KeepRadio ${WS_GROUP}
+  ${NSD_CreateRadioButton} 0 37u 100% 11u "&Use these settings:"
   Pop $NewRadio
   ${NSD_OnClick} $KeepRadio EnableSettings
   ${NSD_OnClick} $NewRadio EnableSettings
 
-  !insertmacro SETTING_ROW 64 "&Port" ComboBox $PortList
-  !insertmacro SETTING_ROW 79 "&Rate (bit/s)" DropList $BaudList
-  !insertmacro SETTING_ROW 94 "P&arity" DropList $ParityList
-  !insertmacro SETTING_ROW 109 "&Data bits" DropList $DataBitsList
-  !insertmacro SETTING_ROW 124 "&Stop bits" DropList $StopBitsList
+  !insertmacro SETTING_ROW 12 50 170 "&Port" ComboBox $PortList
+  !insertmacro SETTING_ROW 12 64 60 "&Rate (bit/s)" DropList $BaudList
+  !insertmacro SETTING_ROW 130 64 60 "P&arity" DropList $ParityList
+  !insertmacro SETTING_ROW 12 78 60 "&Data bits" DropList $DataBitsList
+  !insertmacro SETTING_ROW 130 78 60 "&Stop bits" DropList $StopBitsList
 
-  StrCpy $R1 0
-  ${Do}
-    EnumRegValue $R3 HKLM "HARDWARE\DEVICEMAP\SERIALCOMM" $R1
-    ${IfThen} $R3 == "" ${|} ${ExitDo} ${|}
-    ReadRegStr $R4 HKLM "HARDWARE\DEVICEMAP\SERIALCOMM" $R3
-    ${If} $R4 != ""
-      Push $R4
-      Call AddPort
-    ${EndIf}
-    IntOp $R1 $R1 + 1
-  ${Loop}
-  ${For} $R1 1 9
-    Push "COM$R1"
-    Call AddPort
-  ${Next}
-  ; A port that is not listed (an adapter unplugged now) is typed in.
-  ${If} $Port == ""
-    SendMessage $PortList ${CB_SETCURSEL} 0 0
+  ${NSD_CreateLabel} 0 95u 100% 10u "Publish the weight in C:\Peso.txt:"
+  Pop $R0
+  ${NSD_CreateRadioButton} 0 106u 100% 11u \
+      "&Each weight as it arrives (right for scales that send continuously)"
+  Pop $LiveRadio
+  ${NSD_AddStyle} $LiveRadio ${WS_GROUP}
+  ${NSD_CreateRadioButton} 0 118u 100% 11u "&Once a second (the classic mode)"
+  Pop $ClassicRadio
+  ${If} $Live == 1
+    ${NSD_Check} $LiveRadio
   ${Else}
-    SendMessage $PortList ${CB_FINDSTRINGEXACT} -1 "STR:$Port" $R1
-    ${If} $R1 == -1
-      ${NSD_SetText} $PortList $Port
-    ${Else}
-      SendMessage $PortList ${CB_SETCURSEL} $R1 0
-    ${EndIf}
+    ${NSD_Check} $ClassicRadio
+  ${EndIf}
+
+  ; A port that is not listed (an adapter unplugged now) is typed in.
+  Call ListPorts
+  ${If} $R0 != -1
+    SendMessage $PortList ${CB_SETCURSEL} $R0 0
+  ${ElseIf} $Port != ""
+    ${NSD_SetText} $PortList $Port
+  ${Else}
+    SendMessage $PortList ${CB_SETCURSEL} 0 0
   ${EndIf}
 
   ; The port line's rates, then the settings file's; a rate set elsewhere joins them.
@@ -687,12 +995,22 @@ Function PortPage
 FunctionEnd
 
 Function PortPageLeave
+  ${NSD_GetState} $LiveRadio $R0
+  ${If} $R0 == ${BST_CHECKED}
+    Push 1
+  ${Else}
+    Push 0
+  ${EndIf}
+  Call SetLive
   ${NSD_GetState} $NewRadio $R0
   ${If} $R0 != ${BST_CHECKED}
     StrCpy $NewSettings 0
     Return
   ${EndIf}
-  ${NSD_GetText} $PortList $Port
+  ${NSD_GetText} $PortList $R0
+  Push $R0
+  Call PortOfItemText
+  Pop $Port
   ${NSD_GetText} $BaudList $Baud
   ${NSD_GetText} $ParityList $R0
   StrCpy $Parity $R0 1
@@ -711,14 +1029,22 @@ FunctionEnd
 
 !macro CLOSE_RUNNING_PROGRAM un
 ; Closes every running Tolvek1s (as closing its window does), so that its files can be replaced.
+; The setup notes in $WasRunning and $WasMinimised that one ran, and whether its window was
+; minimised, to start it again the same way once installed.
 Function ${un}CloseRunningProgram
+  Push $R0  ; windows closed
+  Push $R1  ; the window
   StrCpy $R0 0
   ${Do}
     FindWindow $R1 "${MAIN_WINDOW_CLASS}" ""
     ${IfThen} $R1 == 0 ${|} ${ExitDo} ${|}
     ${If} $R0 == 0
       !if "${un}" == ""
-        ${LOG} "closing the running Tolvek1s (start it again from the Start menu)"
+        StrCpy $WasRunning 1
+        System::Call "user32::IsIconic(p R1) i .s"
+        Pop $WasMinimised
+        ${IfThen} $WasMinimised != 0 ${|} StrCpy $WasMinimised 1 ${|}
+        ${LOG} "closing the running Tolvek1s (it starts again once installed)"
       !else
         DetailPrint "Closing the running Tolvek1s"
       !endif
@@ -732,6 +1058,8 @@ Function ${un}CloseRunningProgram
   ${If} $R0 > 0
     Sleep 500
   ${EndIf}
+  Pop $R1
+  Pop $R0
 FunctionEnd
 !macroend
 !insertmacro CLOSE_RUNNING_PROGRAM ""
@@ -879,11 +1207,22 @@ Section "Tolvek1s (the program)" SecProgram
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ${LOG} "installed tolvek1s.exe, LICENSE.txt, README-Windows.txt, uninstall.exe"
 
-  CreateShortcut "$SMPROGRAMS\Tolvek1s.lnk" "$INSTDIR\tolvek1s.exe" "" "$INSTDIR\tolvek1s.exe" 0
-  ${LOG} "Start menu shortcut $SMPROGRAMS\Tolvek1s.lnk"
-  CreateShortcut "$SMPROGRAMS\${SETTINGS_SHORTCUT}" "$INSTDIR\tolvek1s.exe" "--settings" \
+  ; The shortcuts carry the publishing mode; the settings one too, as it starts the program
+  ; when none runs.
+  ${If} $Live == 1
+    ${LOG} "publishing each weight as it arrives (--live)"
+  ${Else}
+    ${LOG} "publishing once a second"
+  ${EndIf}
+  !insertmacro WITH_LIVE $R0 ""
+  CreateShortcut "$SMPROGRAMS\Tolvek1s.lnk" "$INSTDIR\tolvek1s.exe" $R0 "$INSTDIR\tolvek1s.exe" 0
+  !insertmacro COMMAND_TEXT $R1 $R0
+  ${LOG} "Start menu shortcut $SMPROGRAMS\Tolvek1s.lnk: $R1"
+  !insertmacro WITH_LIVE $R0 "--settings"
+  CreateShortcut "$SMPROGRAMS\${SETTINGS_SHORTCUT}" "$INSTDIR\tolvek1s.exe" $R0 \
       "$INSTDIR\tolvek1s.exe" 0
-  ${LOG} "Start menu shortcut $SMPROGRAMS\${SETTINGS_SHORTCUT} (--settings)"
+  !insertmacro COMMAND_TEXT $R1 $R0
+  ${LOG} "Start menu shortcut $SMPROGRAMS\${SETTINGS_SHORTCUT}: $R1"
 
   ; The data files: the port settings only when new ones were asked for, in the port line
   ; when its columns hold them, else in the settings file.
@@ -925,9 +1264,11 @@ SectionEnd
 Section "Start Tolvek1s when I log on" SecAutoStart
   SetShellVarContext all
   ; Started minimised, out of the way: the shortcut says so and so does the option.
-  CreateShortcut "$SMSTARTUP\Tolvek1s.lnk" "$INSTDIR\tolvek1s.exe" "--minimized" \
-      "$INSTDIR\tolvek1s.exe" 0 SW_SHOWMINIMIZED
-  ${LOG} "Startup shortcut $SMSTARTUP\Tolvek1s.lnk"
+  !insertmacro WITH_LIVE $R0 "--minimized"
+  CreateShortcut "$SMSTARTUP\Tolvek1s.lnk" "$INSTDIR\tolvek1s.exe" $R0 "$INSTDIR\tolvek1s.exe" 0 \
+      SW_SHOWMINIMIZED
+  !insertmacro COMMAND_TEXT $R1 $R0
+  ${LOG} "Startup shortcut $SMSTARTUP\Tolvek1s.lnk: $R1"
 SectionEnd
 
 Section "-Finish"
@@ -957,10 +1298,131 @@ Section "-Finish"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $R5
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "${LIVE_VALUE}" $Live
   ${LOG} "uninstall entry HKLM\${UNINSTALL_KEY}, $R5 KB"
+  Call StartAgain
   ${LOG} "done"
   FileClose $Log
 SectionEnd
+
+; 1 when the process's token is elevated, 0 when it is not, "" when it cannot be asked: Push
+; a process handle, Call, Pop.
+!define TOKEN_QUERY 8
+!define TOKEN_ELEVATION 20
+Function IsElevated
+  Exch $R0  ; the process, then the answer
+  Push $R1  ; its token
+  Push $R2  ; a call's result
+  Push $R3  ; TokenIsElevated
+  StrCpy $R3 ""
+  System::Call "advapi32::OpenProcessToken(p R0, i ${TOKEN_QUERY}, *p .R1) i .R2"
+  ${If} $R2 != 0
+    System::Call "advapi32::GetTokenInformation(p R1, i ${TOKEN_ELEVATION}, *i .R3, i 4, *i .R2) i .R2"
+    ${IfThen} $R2 == 0 ${|} StrCpy $R3 "" ${|}
+    System::Call "kernel32::CloseHandle(p R1)"
+  ${EndIf}
+  ${If} $R3 != ""
+  ${AndIf} $R3 != 0
+    StrCpy $R3 1
+  ${EndIf}
+  StrCpy $R0 $R3
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; 1 when this setup runs elevated while the logged-on user's shell does not (UAC's elevation),
+; else 0: Call, Pop.
+!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+Function ElevatedAboveTheShell
+  Push $R0  ; the shell's window, then its process
+  Push $R1  ; the shell's process id
+  Push $R2  ; the answer
+  StrCpy $R2 0
+  Push -1  ; this process
+  Call IsElevated
+  Pop $R0
+  ${If} $R0 == 1
+    System::Call "user32::GetShellWindow() p .R0"
+    ${If} $R0 != 0
+      System::Call "user32::GetWindowThreadProcessId(p R0, *i .R1) i"
+      System::Call "kernel32::OpenProcess(i ${PROCESS_QUERY_LIMITED_INFORMATION}, i 0, i R1) p .R0"
+      ${If} $R0 != 0
+        Push $R0
+        Call IsElevated
+        Pop $R1
+        System::Call "kernel32::CloseHandle(p R0)"
+        ${IfThen} $R1 == 0 ${|} StrCpy $R2 1 ${|}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Exch $R2  ; the answer on the stack, $R2 as it was
+  Exch 2
+  Pop $R0
+  Pop $R1
+FunctionEnd
+
+; Starts the Tolvek1s this setup closed again, as its shortcut would with the publishing mode
+; chosen, and with --minimized when its window was minimised; as the user who ran the setup,
+; with the token the user's own starts get: an elevated copy would hold the folder's claim
+; where the user's own starts may not reach it. Where this setup runs elevated above the user's
+; shell (UAC), the shell (explorer.exe) opens a shortcut made for it, which starts the program
+; as the shell's own starts are; the shortcut goes once the program's window shows, or after
+; RESTART_WAIT tenths of a second. Elsewhere (UAC off, Wine, a setup that is not elevated) the
+; setup starts it itself, with the token the shell's starts have too.
+!define RESTART_WAIT 300
+Function StartAgain
+  ${If} $WasRunning != 1
+    Return
+  ${EndIf}
+  Push $R0  ; the shortcut
+  Push $R1  ; the arguments
+  Push $R2  ; tenths of a second waited
+  Push $R3  ; the window
+  Push $R4  ; 1 when the shell starts it
+  ${If} $WasMinimised == 1
+    !insertmacro WITH_LIVE $R1 "--minimized"
+  ${Else}
+    !insertmacro WITH_LIVE $R1 ""
+  ${EndIf}
+  Call ElevatedAboveTheShell
+  Pop $R4
+  StrCpy $R0 "$INSTDIR\${RESTART_SHORTCUT}"
+  ${If} $R4 == 1
+    ${If} $WasMinimised == 1
+      CreateShortcut $R0 "$INSTDIR\tolvek1s.exe" $R1 "$INSTDIR\tolvek1s.exe" 0 SW_SHOWMINIMIZED
+    ${Else}
+      CreateShortcut $R0 "$INSTDIR\tolvek1s.exe" $R1 "$INSTDIR\tolvek1s.exe" 0
+    ${EndIf}
+    Exec `"$WINDIR\explorer.exe" "$R0"`
+  ${Else}
+    Exec `"$INSTDIR\tolvek1s.exe" $R1`
+  ${EndIf}
+  StrCpy $R2 0
+  ${Do}
+    FindWindow $R3 "${MAIN_WINDOW_CLASS}" ""
+    ${IfThen} $R3 != 0 ${|} ${ExitDo} ${|}
+    ${IfThen} $R2 >= ${RESTART_WAIT} ${|} ${ExitDo} ${|}
+    Sleep 100
+    IntOp $R2 $R2 + 1
+  ${Loop}
+  Delete $R0
+  !insertmacro COMMAND_TEXT $R1 $R1
+  ${If} $R4 == 1
+    StrCpy $R1 "$R1 (through the shell, not elevated)"
+  ${EndIf}
+  ${If} $R3 != 0
+    ${LOG} "started Tolvek1s again: $R1"
+  ${Else}
+    ${LOG} "Tolvek1s did not start again ($R1): start it from the Start menu"
+  ${EndIf}
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Pop $R0
+FunctionEnd
 
 ; Runs first: it reads the options, so it follows the sections it selects.
 Function .onInit
@@ -979,7 +1441,11 @@ Function .onInit
   Call SettingsFromSettingsFile
   ${IfThen} $SettingsInFile == 1 ${|} StrCpy $ConfigComplete 1 ${|}
   Call DescribeCurrentSettings
-  ${GetParameters} $R8
+  Call ReadOptions
+  ${If} $R0 == 1
+  ${AndIfNot} ${Silent}
+    SetSilent silent
+  ${EndIf}
   StrCpy $NewSettings 0
   !insertmacro OPTION PORT $Port
   !insertmacro OPTION BAUD $Baud
@@ -995,7 +1461,7 @@ Function .onInit
   ${EndIf}
 
   ClearErrors
-  ${GetOptions} $R8 "/AUTOSTART=" $R9
+  ${GetOptions} $Options "/AUTOSTART=" $R9
   ${If} ${Errors}
     ${If} ${FileExists} "$SMSTARTUP\Tolvek1s.lnk"
       !insertmacro SelectSection ${SecAutoStart}
@@ -1013,6 +1479,21 @@ Function .onInit
     Push "/AUTOSTART=$R9 is neither 1 nor 0"
     Call Refuse
   ${EndIf}
+
+  ; The publishing mode: the option's, else the last install's, else live.
+  ClearErrors
+  ${GetOptions} $Options "/LIVE=" $R9
+  ${If} ${Errors}
+    ClearErrors
+    ReadRegDWORD $R9 HKLM "${UNINSTALL_KEY}" "${LIVE_VALUE}"
+    ${IfThen} ${Errors} ${|} StrCpy $R9 1 ${|}
+  ${ElseIf} $R9 != 1
+  ${AndIf} $R9 != 0
+    Push "/LIVE=$R9 is neither 1 nor 0"
+    Call Refuse
+  ${EndIf}
+  Push $R9
+  Call SetLive
 FunctionEnd
 
 ; ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,19 @@ class Installation {
         const std::string text = log();
         const std::size_t start = text.rfind("Tolvek1s " TOLVEK_VERSION " setup\r\n");
         return start == std::string::npos ? text : text.substr(start);
+    }
+    // Where a refused first install says why: Tolvek1s-setup.log in the temporary folder (Wine
+    // keeps it under drive C's users folder); "" when there is none.
+    std::string refusalLog() const {
+        const fs::path users = wine_.driveC().path() / "users";
+        if (fs::exists(users)) {
+            for (const auto& entry : fs::recursive_directory_iterator(users)) {
+                if (entry.path().filename() == "Tolvek1s-setup.log") {
+                    return readBytes(entry.path().string());
+                }
+            }
+        }
+        return "";
     }
     std::string registryEntry() const { return wine_.registryKey(kUninstallKey); }
     bool registered() const { return registryEntry().find("DisplayName") != std::string::npos; }
@@ -302,19 +316,25 @@ TEST(Installer, InstallingAgainKeepsTheSettings) {
     EXPECT_TRUE(fs::exists(setup.menuShortcut()));
 }
 
-// An option the program's configuration cannot hold ends a silent install with exit code 2,
-// its reason in the log, before anything is installed or written.
-TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
+// An option the setup cannot use ends a silent install with exit code 2 before anything is
+// installed or written. On a fresh PC it leaves nothing behind: no install folder, no shortcut,
+// no file, no entry; the reason is the last line of the temporary folder's Tolvek1s-setup.log.
+// Over an earlier install the reason is the last line of its install.log, and the
+// configuration stays as it was.
+TEST(Installer, RefusedOptionsChangeNothingAndLeaveNothingOnAFreshPc) {
     WineSession wine;
     Installation setup(wine);
     const struct {
         std::vector<std::string> options;
         std::string reason;
     } cases[] = {
-        {{"/PORT=COM256"}, "the port name COM256 is not COM1 to COM255 nor four letters"},
-        {{"/PORT=COM012"}, "the port name COM012 is not COM1 to COM255 nor four letters"},
-        {{"/PORT=COM"}, "the port name COM is not COM1 to COM255 nor four letters and digits"},
-        {{"/PORT=CO,1"}, "the port name CO,1 is not COM1 to COM255 nor four letters and digits"},
+        {{"/PORT=COM0"}, "the port name COM0 is not COM1 to COM255"},
+        {{"/PORT=LPT1"}, "the port name LPT1 is not COM1 to COM255"},
+        {{"/PORT=ABCD"}, "the port name ABCD is not COM1 to COM255"},
+        {{"/PORT=COM"}, "the port name COM is not COM1 to COM255"},
+        {{"/PORT=COM256"}, "the port name COM256 is not COM1 to COM255"},
+        {{"/PORT=COM012"}, "the port name COM012 is not COM1 to COM255"},
+        {{"/PORT=CO,1"}, "the port name CO,1 is not COM1 to COM255"},
         {{"/PORT=COM1", "/BAUD=100"}, "the rate 100 is not a whole number from 110 to 4000000"},
         {{"/PORT=COM1", "/BAUD=4000001"}, "the rate 4000001 is not a whole number from 110"},
         {{"/PORT=COM1", "/BAUD=09600"}, "the rate 09600 is not a whole number from 110"},
@@ -324,24 +344,51 @@ TEST(Installer, InvalidSilentOptionsFailWithoutInstalling) {
         {{"/PORT=COM1", "/STOPBITS=3"}, "the stop bits 3 are not 1, 1.5 or 2"},
         {{"/BAUD=4800"}, "no port is named"},
         {{"/AUTOSTART=yes"}, "/AUTOSTART=yes is neither 1 nor 0"},
+        {{"/LIVE=2"}, "/LIVE=2 is neither 1 nor 0"},
+    };
+    const auto lastLine = [](const std::string& text) {
+        const std::vector<std::string> lines = linesOf(text);
+        return lines.empty() ? std::string() : lines.back();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.back());
         EXPECT_EQ(setup.install(c.options), 2) << wine.log();
-        const std::vector<std::string> lines = linesOf(setup.log());
-        ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(lines.back().starts_with("refused: " + c.reason)) << lines.back();
+        EXPECT_TRUE(lastLine(setup.refusalLog()).starts_with("refused: " + c.reason))
+            << setup.refusalLog();
+        EXPECT_FALSE(fs::exists(setup.folder()));
     }
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(setup.folder())) {
-        left.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(left, std::vector<std::string>{"install.log"}) << "nothing but the log";
     EXPECT_FALSE(fs::exists(setup.menuShortcut()));
     EXPECT_FALSE(fs::exists(wine.driveC().file("ConfigPorta.txt")));
     EXPECT_FALSE(fs::exists(wine.driveC().file("Peso.txt")));
     EXPECT_FALSE(setup.hasSettingsFile());
     EXPECT_FALSE(setup.registered()) << setup.registryEntry();
+
+    ASSERT_EQ(setup.install({"/PORT=COM2", "/BAUD=4800"}), 0) << wine.log();
+    for (const auto& c : cases) {
+        if (c.reason == "no port is named") {
+            continue;  // the installed configuration names the port
+        }
+        SCOPED_TRACE(c.options.back());
+        EXPECT_EQ(setup.install(c.options), 2) << wine.log();
+        EXPECT_TRUE(lastLine(setup.log()).starts_with("refused: " + c.reason)) << setup.log();
+    }
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com2,4800,n,8,1\r\n");
+    EXPECT_EQ(setup.settingsFile(), kEmptySettingsFile);
+}
+
+// Options quoted whole, as a .bat writes them ("/PORT=%PORT%"), are read as bare ones, /S
+// among them; so is a value in quotes.
+TEST(Installer, QuotedOptionsFromABatchFileAreReadAsBareOnes) {
+    WineSession wine;
+    Installation setup(wine);
+    fs::copy_file(setupProgram(), wine.driveC().file("tolvek1s-setup.exe"));
+    writeBytes(wine.driveC().file("install.bat"),
+               "@C:\\tolvek1s-setup.exe \"/S\" \"/PORT=COM3\" \"/BAUD=2400\" /PARITY=\"e\" "
+               "\"/LIVE=0\"\r\n"
+               "@exit /b %ERRORLEVEL%\r\n");
+    EXPECT_EQ(wine.run("cmd", {"/c", "C:\\install.bat"}, kSetupDeadline), 0) << wine.log();
+    EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com3,2400,e,8,1\r\n") << setup.log();
+    EXPECT_FALSE(linkHolds(readBytes(setup.menuShortcut().string()), "--live"));
 }
 
 // Port settings the port line's fixed columns hold (COM1 to COM9, a rate from 1200 to 9600, one
@@ -475,27 +522,27 @@ void reportSerialPorts(const WineSession& wine, const std::vector<std::string>& 
     std::ofstream(wine.prefix() + "/system.reg", std::ios::app) << key;
 }
 
-// The port page as a shop user meets it, by keyboard: it lists the ports Windows reports
-// (COM12 among them) before COM1 to COM9, refuses a name that is no port with a message and
-// stays open, and writes the settings chosen: in the port line when its columns hold them, in
-// the settings file when they do not.
-TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
-    WineSession wine;
-    Installation setup(wine);
-    reportSerialPorts(wine, {"COM12", "COM4"});
-    writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
-    const auto shows = [&](const std::string& title) { return !wine.windowsTitled(title).empty(); };
-    // Each page names itself in the setup's title; its message boxes are titled alone. Keys go
-    // to a window once it shows, so that none is lost while the next page is being built, and
-    // again while `done` stays false: a loaded Wine may drop keys sent as a window activates,
-    // so each sequence leaves the same state when it is sent twice.
-    const auto keysTo = [&](const std::string& title, const std::vector<std::string>& keys,
-                            const std::function<bool()>& done) {
+// The setup program's pages, driven by keyboard as a shop user would. Each page names itself in
+// the setup's title; its message boxes are titled alone. Keys go to a window once it shows, so
+// that none is lost while the next page is being built, and again while `done` stays false: a
+// loaded Wine may drop keys sent as a window activates, so each sequence leaves the same state
+// when it is sent twice.
+class SetupWindows {
+  public:
+    static constexpr char kPage[] = "Tolvek1s Setup: ";
+    static constexpr char kScalePort[] = "Tolvek1s Setup: Scale port";
+
+    SetupWindows(WineSession& wine, Installation& setup) : wine_(wine), setup_(setup) {}
+
+    bool shows(const std::string& title) const { return !wine_.windowsTitled(title).empty(); }
+
+    bool keysTo(const std::string& title, const std::vector<std::string>& keys,
+                const std::function<bool()>& done) {
         for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
             std::string window;
             waitUntil(
                 [&] {
-                    const std::vector<std::string> windows = wine.windowsTitled(title);
+                    const std::vector<std::string> windows = wine_.windowsTitled(title);
                     window = windows.empty() ? "" : windows.back();
                     return done() || !window.empty();
                 },
@@ -508,35 +555,53 @@ TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
             }
             std::vector<std::string> args{"windowactivate", "--sync", window, "key"};
             args.insert(args.end(), keys.begin(), keys.end());
-            wine.xdotool(std::move(args));
+            wine_.xdotool(std::move(args));
             if (waitUntil(done, kKeysTakeEffect)) {
                 return true;
             }
         }
-        ADD_FAILURE() << "the keys sent to " << title << " took no effect\n" << wine.log();
+        ADD_FAILURE() << "the keys sent to " << title << " took no effect\n" << wine_.log();
         return false;
-    };
-    const std::string page = "Tolvek1s Setup: ";
-    const std::string scalePort = page + "Scale port";
-    const std::string message = "Tolvek1s Setup";
-    // Buttons by their access keys ("I &Agree", "&Next >", "&Install"), which work wherever
-    // the page has put the focus.
-    const auto toPortPage = [&] {
+    }
+
+    // From the licence to the port page, by the buttons' access keys ("I &Agree", "&Next >"),
+    // which work wherever the page has put the focus.
+    bool toPortPage() {
+        const std::string page = kPage;
         return keysTo(page + "Licence", {"alt+a"}, [&] { return shows(page + "Options"); }) &&
-               keysTo(page + "Options", {"alt+n"}, [&] { return shows(scalePort); });
-    };
+               keysTo(page + "Options", {"alt+n"}, [&] { return shows(kScalePort); });
+    }
+
     // Close, once the files are in place; each try waits a moment for the setup to end.
-    const auto closeWhenInstalled = [&](SpawnedProcess& program) {
-        ASSERT_TRUE(waitUntil([&] { return setup.registered(); }, kSetupDeadline)) << wine.log();
+    void closeWhenInstalled(SpawnedProcess& program) {
+        ASSERT_TRUE(waitUntil([&] { return setup_.registered(); }, kSetupDeadline)) << wine_.log();
         for (int attempt = 0; attempt < 20 && !program.waitForExit(1500ms).has_value(); ++attempt) {
-            const std::vector<std::string> finished = wine.windowsTitled("Tolvek1s Setup.*");
+            const std::vector<std::string> finished = wine_.windowsTitled("Tolvek1s Setup.*");
             if (!finished.empty()) {
-                wine.xdotool({"windowactivate", "--sync", finished.back(), "key", "Return"});
+                wine_.xdotool({"windowactivate", "--sync", finished.back(), "key", "Return"});
             }
         }
-        ASSERT_TRUE(program.waitForExit(kFewTicks).has_value()) << wine.log();
+        ASSERT_TRUE(program.waitForExit(kFewTicks).has_value()) << wine_.log();
         EXPECT_EQ(program.exitCode(), 0);
-    };
+    }
+
+  private:
+    WineSession& wine_;
+    Installation& setup_;
+};
+
+// The port page as a shop user meets it, by keyboard: it lists the ports Windows reports
+// (COM12 among them) before COM1 to COM9, refuses a name that is no port with a message and
+// stays open, and writes the settings chosen: in the port line when its columns hold them, in
+// the settings file when they do not.
+TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
+    WineSession wine;
+    Installation setup(wine);
+    reportSerialPorts(wine, {"COM12", "COM4"});
+    writeBytes(wine.driveC().file("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
+    SetupWindows windows(wine, setup);
+    const std::string scalePort = SetupWindows::kScalePort;
+    const std::string message = "Tolvek1s Setup";
     // The port box takes a typed name; Up as often as the list is long reaches its first
     // port, which Down leaves for the next.
     const std::vector<std::string> firstPort(12, "Up");
@@ -549,42 +614,233 @@ TEST(Installer, PortPageRefusesAnUnknownPortNameAndWritesTheChosenSettings) {
     };
 
     const auto first = wine.startProgram(setupProgram());
-    ASSERT_TRUE(toPortPage());
+    ASSERT_TRUE(windows.toPortPage());
     // The new settings, a port typed in that no COM port is: refused with a message.
-    ASSERT_TRUE(keysTo(
+    ASSERT_TRUE(windows.keysTo(
         scalePort, {"alt+u", "alt+p", "Home", "shift+End", "c", "o", "m", "2", "5", "6", "alt+i"},
-        [&] { return shows(message); }))
+        [&] { return windows.shows(message); }))
         << "no message about COM256";
-    ASSERT_TRUE(keysTo(message, {"Return"}, [&] { return !shows(message); }));
+    ASSERT_TRUE(windows.keysTo(message, {"Return"}, [&] { return !windows.shows(message); }));
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com1,4800,n,8,2\r\n");
 
     // COM4, 9600, space, 5, 2: the second port, the fourth rate and the ends of the lists.
-    ASSERT_TRUE(keysTo(scalePort,
-                       joined({{"alt+p"},
-                               firstPort,
-                               {"Down", "alt+r", "Home", "Down", "Down", "Down", "alt+a", "End",
-                                "alt+d", "Home", "alt+s", "End", "alt+i"}}),
-                       [&] { return !shows(scalePort); }));
-    closeWhenInstalled(*first);
+    ASSERT_TRUE(windows.keysTo(scalePort,
+                               joined({{"alt+p"},
+                                       firstPort,
+                                       {"Down", "alt+r", "Home", "Down", "Down", "Down", "alt+a",
+                                        "End", "alt+d", "Home", "alt+s", "End", "alt+i"}}),
+                               [&] { return !windows.shows(scalePort); }));
+    windows.closeWhenInstalled(*first);
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
     EXPECT_EQ(setup.settingsFile(), kEmptySettingsFile);
 
     // COM12, 115200, none, 8, 1.5: the first port, the last rate, the middle stop bits.
     const auto second = wine.startProgram(setupProgram());
-    ASSERT_TRUE(toPortPage());
-    ASSERT_TRUE(keysTo(scalePort,
-                       joined({{"alt+u", "alt+p"},
-                               firstPort,
-                               {"alt+r", "End", "alt+a", "Home", "alt+d", "End", "alt+s", "Home",
-                                "Down", "alt+i"}}),
-                       [&] { return !shows(scalePort); }));
-    closeWhenInstalled(*second);
+    ASSERT_TRUE(windows.toPortPage());
+    ASSERT_TRUE(windows.keysTo(scalePort,
+                               joined({{"alt+u", "alt+p"},
+                                       firstPort,
+                                       {"alt+r", "End", "alt+a", "Home", "alt+d", "End", "alt+s",
+                                        "Home", "Down", "alt+i"}}),
+                               [&] { return !windows.shows(scalePort); }));
+    windows.closeWhenInstalled(*second);
     EXPECT_EQ(setup.dataFile("ConfigPorta.txt"), "mode:com4,9600,s,5,2\r\n") << setup.log();
     // The first run made the file with its comment alone; Windows' INI writer added the keys.
     const std::string settings = setup.settingsFile();
     EXPECT_TRUE(settings.starts_with(kEmptySettingsFile)) << settings;
     EXPECT_EQ(iniSection(settings, "port"), portSettings("COM12", "115200", "None", "8", "1.5"))
         << setup.log();
+}
+
+// A device of the device tree as Windows lists a serial adapter: its friendly name, and the
+// port its "Device Parameters" name; written into the copy's registry before its server starts.
+void addSerialDevice(const WineSession& wine, const std::string& instance,
+                     const std::string& friendlyName, const std::string& port) {
+    const std::string key = "System\\\\CurrentControlSet\\\\Enum\\\\" + instance;
+    std::ofstream(wine.prefix() + "/system.reg", std::ios::app)
+        << "\n[" << key << "] 1700000000\n\"FriendlyName\"=\"" << friendlyName << "\"\n"
+        << "\n[" << key << "\\\\Device Parameters] 1700000000\n\"PortName\"=\"" << port << "\"\n";
+}
+
+// The port page's port list, as the page shows it: the selected item's index, the text of the
+// port box and the items in order (the first combo box of the page).
+struct PortList {
+    int selected = -2;
+    std::string text;
+    std::vector<std::string> items;
+};
+
+PortList readPortList(const WineSession& wine) {
+    const std::string output = wine.windowsProgramOutput(
+        windowsBuildDir() + "/tests/combo_box_items.exe", {SetupWindows::kScalePort});
+    PortList list;
+    int boxes = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("combo ")) {
+            if (++boxes > 1) {
+                break;
+            }
+            const std::size_t space = line.find(' ', 6);
+            list.selected = std::stoi(line.substr(6, space - 6));
+            list.text = space == std::string::npos ? "" : line.substr(space + 1);
+        } else if (line.starts_with("item ") && boxes == 1) {
+            list.items.push_back(line.substr(5));
+        }
+    }
+    return list;
+}
+
+// The port page lists each port once: the COM ports Windows reports, in its order and by
+// their devices' names when the device tree has them, then the rest of COM1 to COM9 without a
+// gap; the port in force is selected (in any letter case, the whole name: com1 is not COM10).
+// With COM1 reported first the page still shows (it once hung in its loops).
+TEST(Installer, PortPageListsEachPortOnceAndSelectsThePortInForce) {
+    const std::vector<std::string> rest{"COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
+    const auto then = [&](std::vector<std::string> first) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> reported;
+        std::string configuration;  // ConfigPorta.txt
+        std::string settings;       // Tolvek1s.ini, none when empty
+        bool adapterOnCom10;        // the device tree names COM10's device
+        PortList shown;
+    } rows[] = {
+        {"COM1 reported first",
+         {"COM1", "COM3"},
+         "mode:com3,4800,n,8,2\r\n",
+         "",
+         false,
+         {1, "COM3", then({"COM1", "COM3", "COM2"})}},
+        {"COM3 and COM10 reported",
+         {"COM3", "COM10"},
+         "mode:com1,4800,n,8,2\r\n",
+         "",
+         false,
+         {2, "COM1", then({"COM3", "COM10", "COM1", "COM2"})}},
+        {"none reported",
+         {},
+         "mode:COM2,4800,n,8,2\r\n",
+         "",
+         false,
+         {1, "COM2", then({"COM1", "COM2", "COM3"})}},
+        {"a device's name, COM10 from the settings file",
+         {"COM10", "COM2", "CNCA0"},
+         "mode:com1,4800,n,8,2\r\n",
+         "[port]\r\ndevice = COM10\r\nrate = 19200\r\n",
+         true,
+         {0, "USB Serial Port (COM10)", then({"USB Serial Port (COM10)", "COM2", "COM1", "COM3"})}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WineSession wine;
+        Installation setup(wine);
+        reportSerialPorts(wine, row.reported);
+        if (row.adapterOnCom10) {
+            addSerialDevice(wine, "FTDIBUS\\\\VID_0403+PID_6001+A10K1234A\\\\0000",
+                            "USB Serial Port (COM10)", "COM10");
+        }
+        writeBytes(wine.driveC().file("ConfigPorta.txt"), row.configuration);
+        if (!row.settings.empty()) {
+            writeBytes(wine.driveC().file("Tolvek1s.ini"), row.settings);
+        }
+        SetupWindows windows(wine, setup);
+        const auto program = wine.startProgram(setupProgram());
+        ASSERT_TRUE(windows.toPortPage()) << "the port page does not show";
+        PortList shown;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                shown = readPortList(wine);
+                return !shown.items.empty();
+            },
+            kSetupDeadline));
+        EXPECT_EQ(shown.items, row.shown.items);
+        EXPECT_EQ(shown.selected, row.shown.selected);
+        EXPECT_EQ(shown.text, row.shown.text);
+    }
+}
+
+// Installing over a running Tolvek1s closes it and starts it again once installed, silently
+// too, in the publishing mode chosen and minimised when its window was; it publishes the
+// scale's weight again.
+TEST(Installer, AnUpdateStartsTheRunningProgramAgain) {
+    WineSession wine;
+    Installation setup(wine);
+    ASSERT_EQ(setup.install({"/PORT=COM1", "/BAUD=4800"}), 0) << wine.log();
+    // The scale streams a new weight until it reaches the weight file: a copy that has just
+    // started may empty the port's queue as it opens it.
+    std::string weight = "001000";
+    const auto publishes = [&] {
+        weight = std::to_string(std::stoi(weight) + 1);
+        weight.insert(0, 6 - weight.size(), '0');
+        int polls = 0;
+        return waitUntil(
+            [&] {
+                if (polls++ % 40 == 0) {
+                    wine.com1().write("E" + weight + "\r\n");
+                }
+                return setup.dataFile("Peso.txt") == weight;
+            },
+            kFewTicks);
+    };
+    const auto running = wine.startProgram(kInstalledProgram);
+    ASSERT_TRUE(publishes()) << wine.log();
+
+    ASSERT_EQ(setup.install(), 0) << wine.log();
+    ASSERT_TRUE(running->waitForExit(kFewTicks).has_value()) << "the setup closes it";
+    std::string log = setup.lastRunsLog();
+    EXPECT_TRUE(hasLine(log, "closing the running Tolvek1s (it starts again once installed)"))
+        << log;
+    EXPECT_TRUE(hasLine(log, "started Tolvek1s again: tolvek1s.exe --live")) << log;
+    EXPECT_FALSE(fs::exists(setup.folder() / "Tolvek1s (restart).lnk"));
+    EXPECT_TRUE(publishes()) << "the program runs again\n" << wine.log();
+
+    // Its user minimises it; the next update starts it minimised, now once a second.
+    std::string window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = wine.mainWindow()).empty(); }, kFewTicks));
+    wine.xdotool({"windowminimize", "--sync", window});
+    ASSERT_EQ(setup.install({"/LIVE=0"}), 0) << wine.log();
+    log = setup.lastRunsLog();
+    EXPECT_TRUE(hasLine(log, "started Tolvek1s again: tolvek1s.exe --minimized")) << log;
+    EXPECT_TRUE(publishes()) << "the program runs again\n" << wine.log();
+    EXPECT_EQ(wine.mainWindow(), "") << "its window is not shown";
+}
+
+// The publishing mode goes into the shortcuts' arguments (--live or none) and the uninstall
+// entry; an install without /LIVE keeps the last one, and a first install chooses live.
+TEST(Installer, ThePublishingModeGoesIntoTheShortcutsAndIsKept) {
+    WineSession wine;
+    Installation setup(wine);
+    const auto shortcutsAre = [&](bool live) {
+        EXPECT_EQ(linkHolds(readBytes(setup.menuShortcut().string()), "--live"), live);
+        const std::string settingsLink = readBytes(setup.settingsShortcut().string());
+        EXPECT_EQ(linkHolds(settingsLink, "--live --settings"), live);
+        EXPECT_TRUE(linkHolds(settingsLink, "--settings"));
+        const std::string startup = readBytes(setup.startupShortcut().string());
+        EXPECT_EQ(linkHolds(startup, "--live --minimized"), live);
+        EXPECT_TRUE(linkHolds(startup, "--minimized"));
+        EXPECT_TRUE(hasLine(setup.registryEntry(),
+                            registryValue("PublishLive", "REG_DWORD", live ? "0x1" : "0x0")))
+            << setup.registryEntry();
+    };
+    const struct {
+        std::vector<std::string> options;
+        bool live;
+    } runs[] = {
+        {{"/AUTOSTART=1"}, true}, {{"/LIVE=0"}, false}, {{}, false},
+        {{"/LIVE=1"}, true},      {{}, true},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.options.empty() ? "no option" : run.options.back());
+        ASSERT_EQ(setup.install(run.options), 0) << wine.log();
+        shortcutsAre(run.live);
+    }
 }
 
 }  // namespace

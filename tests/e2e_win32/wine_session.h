@@ -125,6 +125,15 @@ class WineSession {
                         {{"TOLVEK_WINEPREFIX", prefix()}});
     }
 
+    // What a Windows console program prints on standard output, run to its end in this session
+    // (on its display, so that it can reach the windows shown there).
+    std::string windowsProgramOutput(const std::string& program,
+                                     std::vector<std::string> args) const {
+        args.insert(args.begin(), program);
+        return outputOf(sourceDir_ + "/scripts/wine-run", std::move(args),
+                        {{"DISPLAY", desktop_.display()}, {"TOLVEK_WINEPREFIX", prefix()}});
+    }
+
     // xdotool on this session's display; its output.
     std::string xdotool(std::vector<std::string> args) const {
         return desktop_.run("xdotool", std::move(args));
