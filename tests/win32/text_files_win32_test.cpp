@@ -213,7 +213,7 @@ TEST(TextFilesWin32, FolderThatRefusesNewFilesWithoutTheFileGivesCannotCreate) {
 
 // Another program that keeps the weight file open past the wait, sharing too little for the
 // way of saving, makes the save fail once the wait is spent, not later: the failure names the
-// call that was refused, the file keeps its content, the holder keeps reading it, and the next
+// call that was refused last (the in-place open, which follows a refused swap), the file keeps its content, the holder keeps reading it, and the next
 // save after the holder has let go goes through.
 TEST(TextFilesWin32, FileHeldPastTheWaitFailsWithinTheWait) {
     using Save = void (*)(const std::string&, std::string_view);
@@ -225,8 +225,8 @@ TEST(TextFilesWin32, FileHeldPastTheWaitFailsWithinTheWait) {
         const char* refusedBy;
     } cases[] = {
         {"read sharing reading, replaced", GENERIC_READ, FILE_SHARE_READ, replaceFileContent,
-         "ReplaceFileA"},
-        {"written unshared, replaced", GENERIC_WRITE, 0, replaceFileContent, "ReplaceFileA"},
+         "CreateFileA"},
+        {"written unshared, replaced", GENERIC_WRITE, 0, replaceFileContent, "CreateFileA"},
         {"read sharing reading, in place", GENERIC_READ, FILE_SHARE_READ,
          saveWhereNoFileMayBeCreated, "CreateFileA"},
         {"read sharing everything, in place", GENERIC_READ,

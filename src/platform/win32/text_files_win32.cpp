@@ -20,7 +20,10 @@
 // so no reader has it open while it holds part of one text and part of another.
 //
 // Another program that holds a file for a moment is waited out (busy_file_wait_win32.h)
-// before the save or the read fails.
+// before the save or the read fails. A swap still refused after half the wait (a reader that
+// opens the file again and again without sharing its deletion) gives way to the in-place
+// write for the other half: one open needs a shorter gap between the reader's opens than a
+// swap does.
 //
 // Windows refuses to replace a read-only file, Wine does not: the attributes are checked
 // first, so both refuse it alike. Windows error numbers are the input/output codes as they
@@ -313,11 +316,19 @@ void replaceFileContentWith(const FileCalls& calls, const BusyFileWait& wait,
     if (temporary.handle().close() != 0) {
         throw EWriteError("CloseHandle");  // the data may not have been stored
     }
+    // Half the wait for the swap; a reader that keeps it out for that long (one that opens the
+    // file many times a second without sharing its deletion) leaves gaps too short for a swap
+    // but long enough for one open: the other half writes the content in place.
+    const BusyFileWait swapWait{wait.budget / 2, wait.pause};
     SwapOutcome outcome{};
-    whileHeld(wait, replacementHeldByAnother, [&] {
+    whileHeld(swapWait, replacementHeldByAnother, [&] {
         outcome = swapIn(calls, temporary.path(), path, targetExists);
         return outcome.error;
     });
+    if (targetExists && replacementHeldByAnother(outcome.error) && fileExists(path)) {
+        replaceInPlace(calls.createFile, {wait.budget - swapWait.budget, wait.pause}, path, bytes);
+        return;
+    }
     if (outcome.error != 0) {
         throwCannotCreate(path, outcome.error, outcome.call);
     }
