@@ -136,7 +136,7 @@ void HttpConnection::readBody() {
 
 void HttpConnection::leaveAwaiting() {
     if (awaitTicket_ != 0) {
-        server_.requestEnded(std::exchange(awaitTicket_, 0));
+        server_.headerEnded(std::exchange(awaitTicket_, 0));
     }
 }
 

@@ -129,7 +129,7 @@ std::uint64_t HttpServer::awaitingRequest(HttpConnection* connection) {
     return ticket;
 }
 
-void HttpServer::requestEnded(std::uint64_t ticket) {
+void HttpServer::headerEnded(std::uint64_t ticket) {
     awaiting_.erase(ticket);
     updateAccepting();
 }

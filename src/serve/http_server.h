@@ -67,17 +67,19 @@ class HttpServer {
     std::string streamOpening() const;
     void streamOpened(const std::shared_ptr<HttpConnection>& connection);
     void closed(HttpConnection* connection);
-    // A connection starts waiting for a request; the ticket orders it among those waiting.
+    // A connection starts waiting for a request's header; the ticket orders it among those
+    // waiting.
     std::uint64_t awaitingRequest(HttpConnection* connection);
-    // The request the ticket was given for has come, or its connection closed.
-    void requestEnded(std::uint64_t ticket);
+    // The header the ticket was given for has come whole (or failed), or its connection closed.
+    void headerEnded(std::uint64_t ticket);
 
   private:
     // Accepts when a slot is free or can be freed; stops accepting otherwise.
     void updateAccepting();
     void accept();
     void admit(boost::asio::ip::tcp::socket socket);
-    // The connection waiting longest for its request whose header has not come whole; or null.
+    // The connection waiting longest for its request's header, or null. A header that has been
+    // read whole but whose handler has not yet run (and so still holds its ticket) is skipped.
     HttpConnection* oldestAwaitingHeader() const;
     void watchSending();
     void keepAlive();
@@ -99,7 +101,7 @@ class HttpServer {
     const PublisherStates* states_;
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
     std::unordered_set<HttpConnection*> streams_;
-    // The connections waiting for a request, by ticket: the lowest has waited longest.
+    // The connections waiting for a request's header, by ticket: the lowest has waited longest.
     std::map<std::uint64_t, HttpConnection*> awaiting_;
     std::uint64_t lastTicket_ = 0;
     std::atomic<std::size_t> connectionCount_{0};
