@@ -20,6 +20,34 @@ namespace tolvek {
 inline constexpr std::chrono::milliseconds kArrivalRest{20};
 inline constexpr int kQuietRestsBeforeWaiting = 2;
 
+// What a watch does when a rest ends.
+enum class AfterRest {
+    Handle,     // the handle is signalled: handle the arrival now
+    RestAgain,  // nothing came: rest once more
+    Wait,       // nothing came for kQuietRestsBeforeWaiting rests in a row: wait on the handle
+};
+
+// Counts the rests in a row that ended with nothing come, and says what each rest's end leads to.
+class QuietRests {
+  public:
+    AfterRest restEnded(bool signalled) {
+        if (signalled) {
+            quiet_ = 0;
+            return AfterRest::Handle;
+        }
+        if (++quiet_ < kQuietRestsBeforeWaiting) {
+            return AfterRest::RestAgain;
+        }
+        quiet_ = 0;
+        return AfterRest::Wait;
+    }
+    // The watch waits on the handle again (or stops watching): the count starts anew.
+    void reset() { quiet_ = 0; }
+
+  private:
+    int quiet_ = 0;
+};
+
 class ArrivalWatch {
   public:
     virtual ~ArrivalWatch() = default;

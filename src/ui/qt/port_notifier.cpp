@@ -26,7 +26,7 @@ void PortNotifier::watch(std::intptr_t handle) {
 
 void PortNotifier::unwatch() {
     rest_.stop();
-    quietRests_ = 0;
+    quietRests_.reset();
     if (notifier_ == nullptr) {
         return;
     }
@@ -51,14 +51,16 @@ void PortNotifier::restOver() {
     }
     // Bytes, or the line's end, waiting on the descriptor: handled now, without a wait.
     pollfd waiting{static_cast<int>(notifier_->socket()), POLLIN, 0};
-    if (::poll(&waiting, 1, 0) > 0) {
-        quietRests_ = 0;
-        handleArrival();
-    } else if (++quietRests_ < kQuietRestsBeforeWaiting) {
-        rest_.start();
-    } else {
-        quietRests_ = 0;
-        notifier_->setEnabled(true);
+    switch (quietRests_.restEnded(::poll(&waiting, 1, 0) > 0)) {
+        case AfterRest::Handle:
+            handleArrival();
+            break;
+        case AfterRest::RestAgain:
+            rest_.start();
+            break;
+        case AfterRest::Wait:
+            notifier_->setEnabled(true);
+            break;
     }
 }
 

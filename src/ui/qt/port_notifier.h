@@ -43,7 +43,7 @@ class PortNotifier : public ArrivalWatch {
     QObject owner_;  // parent of the notifiers, so that one left for deletion goes with it
     QSocketNotifier* notifier_ = nullptr;
     QTimer rest_;
-    int quietRests_ = 0;         // rests in a row that ended with nothing come
+    QuietRests quietRests_;
     std::uint64_t watches_ = 0;  // counts watch/unwatch: tells whether a handler changed it
 };
 

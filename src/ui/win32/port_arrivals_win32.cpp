@@ -38,7 +38,7 @@ void PortArrivals::watch(std::intptr_t handle) {
 
 void PortArrivals::unwatch() {
     ::KillTimer(window_.get(), kRestTimer);
-    quietRests_ = 0;
+    quietRests_.reset();
     unregisterWait();
     event_ = nullptr;
 }
@@ -94,14 +94,20 @@ void PortArrivals::restOver() {
     if (event_ == nullptr) {
         return;
     }
-    if (::WaitForSingleObject(event_, 0) == WAIT_OBJECT_0) {
-        quietRests_ = 0;  // an arrival came during the rest: handled now, without a wait
-        handleArrival();
-    } else if (++quietRests_ < kQuietRestsBeforeWaiting && rest()) {
-        // Rests once more.
-    } else {
-        quietRests_ = 0;
-        waitAgain();
+    // An arrival that came during the rest is handled now, without a wait.
+    switch (quietRests_.restEnded(::WaitForSingleObject(event_, 0) == WAIT_OBJECT_0)) {
+        case AfterRest::Handle:
+            handleArrival();
+            break;
+        case AfterRest::RestAgain:
+            if (!rest()) {  // no timer: wait on the event instead
+                quietRests_.reset();
+                waitAgain();
+            }
+            break;
+        case AfterRest::Wait:
+            waitAgain();
+            break;
     }
 }
 

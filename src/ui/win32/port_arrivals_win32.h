@@ -52,7 +52,7 @@ class PortArrivals : public ArrivalWatch {
     UniqueWindow window_;
     HANDLE event_ = nullptr;  // the open device's, not owned
     HANDLE wait_ = nullptr;   // the registered wait, if any
-    int quietRests_ = 0;      // rests in a row that ended with nothing come
+    QuietRests quietRests_;
 };
 
 }  // namespace tolvek
